@@ -1,0 +1,46 @@
+# Shared set-up for scripts/test.sh and scripts/demo.sh: installs what is missing and builds.
+# Sourced, not run.
+
+KORVITAN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Every Debian package the build, the tests and the demo need.
+KORVITAN_PACKAGES=(
+  g++ cmake ninja-build pkg-config make
+  libgtest-dev libgmock-dev
+  qt6-base-dev
+  unixodbc unixodbc-dev tdsodbc freetds-bin
+  libsqlite3-dev libicu-dev
+  clang libclang-rt-14-dev
+  python3
+  xvfb xauth trayer xdotool x11-utils imagemagick fonts-dejavu-core
+  locales
+)
+
+korvitan_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+korvitan_install_packages() {
+  local missing=()
+  for p in "${KORVITAN_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    korvitan_as_root apt-get update -qq
+    korvitan_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      -o DPkg::Lock::Timeout=600 "${missing[@]}"
+  fi
+  # Tests compare texts the Czech way; the locale must exist.
+  if ! locale -a 2>/dev/null | grep -qi '^cs_CZ\.utf-\?8$'; then
+    korvitan_as_root sed -i 's/^# *\(cs_CZ.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    korvitan_as_root locale-gen >/dev/null
+  fi
+}
+
+# korvitan_build <build dir> [extra cmake args...]
+korvitan_build() {
+  local dir=$1; shift
+  cmake -S "$KORVITAN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$dir" -j "$(nproc)"
+}

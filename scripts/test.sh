@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds in build/ and runs every test.
+#   --sanitize   build in build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer
+#   --no-fuzz    skip the one-minute fuzzing run (it builds with clang in build-fuzz/)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+build="$KORVITAN_ROOT/build"
+cmake_args=()
+fuzz=1
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) build="$KORVITAN_ROOT/build-asan"; cmake_args+=(-DKORVITAN_SANITIZE=ON) ;;
+    --no-fuzz) fuzz=0 ;;
+    *) echo "unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
+
+korvitan_install_packages
+korvitan_build "$build" "${cmake_args[@]}"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE fuzz --timeout 300
+
+if [ "$fuzz" = 1 ] && grep -rqs fuzz "$KORVITAN_ROOT/tools/mssql-sim/CMakeLists.txt"; then
+  CC=clang CXX=clang++ cmake -S "$KORVITAN_ROOT" -B "$KORVITAN_ROOT/build-fuzz" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVITAN_FUZZ=ON -DKORVITAN_WERROR=OFF
+  cmake --build "$KORVITAN_ROOT/build-fuzz" -j "$(nproc)" --target korvitan_fuzz_targets
+  ctest --test-dir "$KORVITAN_ROOT/build-fuzz" --output-on-failure -L fuzz
+fi

@@ -1,0 +1,38 @@
+// The program's date-time: days since 30 December 1899 as a double, the fraction being the time
+// of day. Durations are days too, so one second is 1/86400.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace korvitan {
+
+struct TDateTime {
+    double value = 0.0;
+
+    constexpr TDateTime() = default;
+    constexpr explicit TDateTime(double days) : value(days) {}
+
+    friend constexpr bool operator==(TDateTime, TDateTime) = default;
+    friend constexpr auto operator<=>(TDateTime a, TDateTime b) { return a.value <=> b.value; }
+    friend constexpr TDateTime operator+(TDateTime a, double days) { return TDateTime(a.value + days); }
+    friend constexpr TDateTime operator-(TDateTime a, double days) { return TDateTime(a.value - days); }
+    friend constexpr double operator-(TDateTime a, TDateTime b) { return a.value - b.value; }
+};
+
+inline constexpr double kSecondsPerDay = 86400.0;
+inline constexpr double kOneSecond = 1.0 / kSecondsPerDay;
+
+// Local date-times without time zone; both directions round to the millisecond.
+// Values before 1899-12-30 follow the same convention: the integer part counts days back,
+// the fraction's magnitude is the time of day.
+QDateTime ToQDateTime(TDateTime dt);
+TDateTime FromQDateTime(const QDateTime& dt);
+
+TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
+
+// The form in which a workstation time is written into SQL text: yyyymmdd hh:mm:ss.zzz, which the
+// server reads the same under every DATEFORMAT. Without quotes.
+QString SQLDateTimeText(TDateTime dt);
+
+}  // namespace korvitan

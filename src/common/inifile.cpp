@@ -1,0 +1,91 @@
+#include "inifile.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include "text.h"
+
+namespace korvitan {
+
+namespace {
+
+QString decode(const QByteArray& bytes, const QByteArray& ansiCodePage) {
+    if (auto bom = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*bom, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(bytes);
+    }
+    QStringDecoder decoder(ansiCodePage.constData());
+    if (!decoder.isValid()) decoder = QStringDecoder(QStringConverter::Latin1);
+    return decoder.decode(bytes);
+}
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+QByteArray DefaultAnsiCodePage() {
+#ifdef _WIN32
+    return QByteArrayLiteral("System");
+#else
+    return QByteArrayLiteral("windows-1250");
+#endif
+}
+
+IniFile::IniFile(const QString& path, const QByteArray& ansiCodePage) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) parse(decode(file.readAll(), ansiCodePage));
+}
+
+IniFile IniFile::FromBytes(const QByteArray& content, const QByteArray& ansiCodePage) {
+    IniFile ini;
+    ini.parse(decode(content, ansiCodePage));
+    return ini;
+}
+
+void IniFile::parse(const QString& text) {
+    Section* current = nullptr;
+    for (const QStringView rawLine : QStringTokenizer(text, u'\n')) {
+        const QString line = Trim(rawLine.toString());
+        if (line.isEmpty() || line.startsWith(u';')) continue;
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            const QString name = Trim(line.mid(1, close < 0 ? -1 : close - 1));
+            auto it = std::find_if(sections_.begin(), sections_.end(),
+                                   [&](const Section& s) { return sameName(s.name, name); });
+            if (it == sections_.end()) {
+                sections_.push_back(Section{name, {}});
+                current = &sections_.back();
+            } else {
+                current = &*it;  // a repeated section continues the first one
+            }
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (current == nullptr || eq <= 0) continue;  // outside any section, or no key
+        current->entries.push_back(Entry{Trim(line.left(eq)), Trim(line.mid(eq + 1))});
+    }
+}
+
+const IniFile::Section* IniFile::find(const QString& section) const {
+    for (const Section& s : sections_)
+        if (sameName(s.name, section)) return &s;
+    return nullptr;
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& aDefault) const {
+    if (const Section* s = find(section))
+        for (const Entry& e : s->entries)
+            if (sameName(e.key, key)) return e.value;
+    return aDefault;
+}
+
+bool IniFile::SectionExists(const QString& section) const { return find(section) != nullptr; }
+
+QStringList IniFile::ReadSectionValues(const QString& section) const {
+    QStringList result;
+    if (const Section* s = find(section))
+        for (const Entry& e : s->entries) result << e.key + u'=' + e.value;
+    return result;
+}
+
+}  // namespace korvitan

@@ -1,0 +1,46 @@
+// Reader of the program's INI file. Section and key names compare without regard to case, blanks
+// around "=" and at line ends are ignored, lines starting with ";" are comments. The text is in
+// the workstation's ANSI code page unless a UTF-8 or UTF-16 byte-order mark says otherwise.
+// A missing or unreadable file reads as empty.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace korvitan {
+
+// windows-1250 on Linux (Czech installations); the system's ANSI code page on Windows.
+QByteArray DefaultAnsiCodePage();
+
+class IniFile {
+public:
+    explicit IniFile(const QString& path, const QByteArray& ansiCodePage = DefaultAnsiCodePage());
+    static IniFile FromBytes(const QByteArray& content, const QByteArray& ansiCodePage = DefaultAnsiCodePage());
+
+    // The value of the first occurrence of the key, trimmed; aDefault when it is missing.
+    QString ReadString(const QString& section, const QString& key, const QString& aDefault = {}) const;
+    bool SectionExists(const QString& section) const;
+    // Every key=value line of the section in file order, duplicates included, as "key=value"
+    // with the blanks around "=" removed. Empty when the section is missing.
+    QStringList ReadSectionValues(const QString& section) const;
+
+private:
+    IniFile() = default;
+    void parse(const QString& text);
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+    };
+    const Section* find(const QString& section) const;
+
+    std::vector<Section> sections_;
+};
+
+}  // namespace korvitan

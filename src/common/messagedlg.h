@@ -1,0 +1,32 @@
+// The program's message box: the application title and the kind of message in its caption, Czech
+// button captions, and the classic modal result codes.
+#pragma once
+
+#include <QFlags>
+#include <QMessageBox>
+#include <QString>
+
+#include <memory>
+
+
+namespace korvitan {
+
+enum class MessageType { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
+
+enum class MessageButton { OK = 0x1, Yes = 0x2, No = 0x4, Cancel = 0x8 };
+Q_DECLARE_FLAGS(MessageButtons, MessageButton)
+Q_DECLARE_OPERATORS_FOR_FLAGS(MessageButtons)
+
+enum ModalResult : quint16 { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+// Builds the box without showing it; MessageDlgCZ shows it. Tests inspect the built box.
+std::unique_ptr<QMessageBox> CreateMessageDlgCZ(const QString& aMsg, MessageType aType, MessageButtons aButtons,
+                                                QWidget* parent = nullptr);
+
+// Shows the box modally and returns the modal result of the button that closed it.
+quint16 MessageDlgCZ(const QString& aMsg, MessageType aType, MessageButtons aButtons, QWidget* parent = nullptr);
+
+// The modal result that a standard button stands for; mrNone for others.
+quint16 ModalResultOf(QMessageBox::StandardButton button);
+
+}  // namespace korvitan

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "common/clock.h"
+#include "common/datetime.h"
+
+using namespace korvitan;
+
+TEST(DateTime, DaysSince1899) {
+    struct Case {
+        double days;
+        QDateTime at;
+    };
+    const Case cases[] = {
+        {0.0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+        {1.25, QDateTime(QDate(1899, 12, 31), QTime(6, 0))},
+        {2.0, QDateTime(QDate(1900, 1, 1), QTime(0, 0))},
+        {-1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))},  // fraction counts forward from the day
+        {46083.5, QDateTime(QDate(2026, 3, 2), QTime(12, 0))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToQDateTime(TDateTime(c.days)), c.at) << c.days;
+        EXPECT_DOUBLE_EQ(FromQDateTime(c.at).value, c.days) << c.days;
+    }
+}
+
+TEST(DateTime, RoundsToTheMillisecondAcrossMidnight) {
+    const TDateTime almostMidnight(46083.0 + (86400.0 - 0.0004) / 86400.0);
+    EXPECT_EQ(ToQDateTime(almostMidnight), QDateTime(QDate(2026, 3, 3), QTime(0, 0)));
+    const QDateTime withMs(QDate(2026, 3, 2), QTime(23, 59, 59, 999));
+    EXPECT_EQ(ToQDateTime(FromQDateTime(withMs)), withMs);
+}
+
+TEST(DateTime, SqlTextIsUnseparated) {
+    const TDateTime at = FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 5, 9, 7)));
+    EXPECT_EQ(SQLDateTimeText(at), "20260302 08:05:09.007");
+}
+
+TEST(DateTime, EncodeTimeAndManualClock) {
+    EXPECT_DOUBLE_EQ(EncodeTime(12, 0, 0).value, 0.5);
+    EXPECT_DOUBLE_EQ(EncodeTime(11, 59, 58).value, 0.5 - 2 * kOneSecond);
+    ManualClock clock(TDateTime(46083.0) + EncodeTime(11, 59, 59).value);
+    clock.AdvanceSeconds(1);
+    EXPECT_EQ(ToQDateTime(clock.Now()), QDateTime(QDate(2026, 3, 2), QTime(12, 0)));
+}

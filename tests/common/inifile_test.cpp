@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include "common/inifile.h"
+
+using namespace korvitan;
+
+namespace {
+
+QByteArray cp1250(const QString& text) { return QStringEncoder("windows-1250").encode(text); }
+
+const QString kSample = QStringLiteral(
+    "; connection\r\n"
+    "[Pripojeni]\r\n"
+    "  Server =  srv\\ERP  \r\n"
+    "DBName=Výroba\r\n"
+    "\r\n"
+    "[TypyCinnosti_0]\r\n"
+    "2=Vývoj\r\n"
+    "1 = Montáž\r\n"
+    "3=Analýza\r\n");
+
+}  // namespace
+
+TEST(IniFile, ReadsKeysWithoutRegardToCaseAndBlanks) {
+    const IniFile ini = IniFile::FromBytes(cp1250(kSample));
+    EXPECT_EQ(ini.ReadString("pripojeni", "SERVER"), "srv\\ERP");
+    EXPECT_EQ(ini.ReadString("Pripojeni", "DBName"), "Výroba");
+    EXPECT_EQ(ini.ReadString("Pripojeni", "Missing", "def"), "def");
+    EXPECT_EQ(ini.ReadString("Nothing", "Server"), "");
+    EXPECT_EQ(ini.ReadSectionValues("typycinnosti_0"), (QStringList{"2=Vývoj", "1=Montáž", "3=Analýza"}));
+    EXPECT_TRUE(ini.ReadSectionValues("TypyCinnosti_1").isEmpty());
+}
+
+TEST(IniFile, ByteOrderMarksOverrideTheCodePage) {
+    const QByteArray utf8 = QByteArray("\xEF\xBB\xBF") + kSample.toUtf8();
+    QByteArray utf16le("\xFF\xFE", 2);
+    utf16le += QByteArray(reinterpret_cast<const char*>(kSample.utf16()), kSample.size() * 2);
+    QByteArray utf16be = QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom).encode(kSample);
+    for (const QByteArray& bytes : {utf8, utf16le, utf16be}) {
+        const IniFile ini = IniFile::FromBytes(bytes);
+        EXPECT_EQ(ini.ReadString("Pripojeni", "DBName"), "Výroba");
+        EXPECT_EQ(ini.ReadString("TypyCinnosti_0", "1"), "Montáž");
+    }
+    // Without a mark the configured code page applies.
+    EXPECT_EQ(IniFile::FromBytes(kSample.toUtf8(), "UTF-8").ReadString("Pripojeni", "DBName"), "Výroba");
+}
+
+TEST(IniFile, OddLinesAreSkippedNotFatal) {
+    const IniFile ini = IniFile::FromBytes(cp1250(QStringLiteral(
+        "orphan=before any section\n"
+        "[S]\n"
+        "no equals sign here\n"
+        "=no key\n"
+        ";k=commented out\n"
+        "k=first\n"
+        "K=second\n"
+        "empty=\n"
+        "[s]\n"
+        "more=1\n"
+        "[unterminated\n"
+        "u=2\n")));
+    EXPECT_EQ(ini.ReadString("S", "k"), "first");
+    EXPECT_EQ(ini.ReadString("S", "empty", "def"), "");
+    EXPECT_EQ(ini.ReadSectionValues("S"), (QStringList{"k=first", "K=second", "empty=", "more=1"}));
+    EXPECT_EQ(ini.ReadString("unterminated", "u"), "2");
+    EXPECT_FALSE(ini.SectionExists("orphan"));
+}
+
+TEST(IniFile, GarbageAndHugeInputDoNotCrash) {
+    QByteArray garbage(64 * 1024, '\0');
+    auto* rng = QRandomGenerator::global();
+    for (char& c : garbage) c = static_cast<char>(rng->bounded(256));
+    IniFile::FromBytes(garbage).ReadSectionValues("S");
+    IniFile::FromBytes(QByteArray("\xFF\xFE") + garbage).ReadString("S", "k");
+    IniFile::FromBytes(QByteArray("\xEF\xBB\xBF") + garbage).ReadString("S", "k");
+
+    const QByteArray longValue(4 * 1024 * 1024, 'x');
+    const IniFile ini = IniFile::FromBytes("[S]\nk=" + longValue + "\n");
+    EXPECT_EQ(ini.ReadString("S", "k").size(), longValue.size());
+}
+
+TEST(IniFile, MissingFileReadsAsEmpty) {
+    QTemporaryDir dir;
+    const IniFile missing(dir.filePath("Korvitan.ini"));
+    EXPECT_EQ(missing.ReadString("Pripojeni", "Server", "def"), "def");
+
+    QFile file(dir.filePath("real.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(cp1250(kSample));
+    file.close();
+    EXPECT_EQ(IniFile(file.fileName()).ReadString("Pripojeni", "DBName"), "Výroba");
+}

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+
+#include "common/messagedlg.h"
+#include "common/version.h"
+
+using namespace korvitan;
+
+namespace {
+
+QStringList buttonTexts(const QMessageBox& box) {
+    QStringList texts;
+    for (QAbstractButton* b : box.buttons()) texts << b->text();
+    texts.sort();
+    return texts;
+}
+
+struct TitleGuard {
+    explicit TitleGuard(const QString& t) : saved(ApplicationTitle()) { SetApplicationTitle(t); }
+    ~TitleGuard() { SetApplicationTitle(saved); }
+    QString saved;
+};
+
+}  // namespace
+
+TEST(MessageDlgCZ, CaptionsAndButtons) {
+    struct Case {
+        QString title;
+        MessageType type;
+        MessageButtons buttons;
+        QString caption;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"Korvitan - morvadel v1.7", MessageType::Error, MessageButton::OK, "Korvitan - morvadel v1.7 - Chyba", {"OK"}},
+        {"Korvitan - morvadel v1.7", MessageType::Confirmation,
+         MessageButton::Yes | MessageButton::No | MessageButton::Cancel, "Korvitan - morvadel v1.7 - Potvrzení",
+         {"&Ano", "&Ne", "&Storno"}},
+        {"  T  ", MessageType::Warning, MessageButton::OK, "T - Upozornění", {"OK"}},
+        {"T", MessageType::Information, MessageButton::OK, "T - Informace", {"OK"}},
+        {"T", MessageType::Custom, MessageButton::OK, "T - ", {"OK"}},
+        {"", MessageType::Error, MessageButton::OK, "Chyba", {"OK"}},
+    };
+    for (const Case& c : cases) {
+        TitleGuard title(c.title);
+        const auto box = CreateMessageDlgCZ("Zpráva", c.type, c.buttons);
+        EXPECT_EQ(box->windowTitle(), c.caption);
+        EXPECT_EQ(box->text(), "Zpráva");
+        EXPECT_EQ(buttonTexts(*box), c.texts);
+    }
+}
+
+TEST(MessageDlgCZ, ReturnsTheModalResultOfThePressedButton) {
+    const std::pair<QMessageBox::StandardButton, quint16> cases[] = {
+        {QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}, {QMessageBox::Cancel, mrCancel}};
+    for (const auto& [button, result] : cases) {
+        // Press the button from inside the modal loop, once the box is up.
+        QTimer::singleShot(0, [button = button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            box->button(button)->click();
+        });
+        EXPECT_EQ(MessageDlgCZ("?", MessageType::Confirmation,
+                               MessageButton::Yes | MessageButton::No | MessageButton::Cancel),
+                  result);
+    }
+    EXPECT_EQ(ModalResultOf(QMessageBox::Ok), mrOk);
+}

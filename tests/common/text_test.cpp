@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "common/version.h"
+
+using namespace korvitan;
+
+TEST(Text, SqlLiterals) {
+    struct Case {
+        QString input;
+        QString quoted;
+        QString orNull;
+    };
+    const Case cases[] = {
+        {"", "N''", "NULL"},
+        {"   ", "N'   '", "NULL"},
+        {"\t\r\n", "N'\t\r\n'", "NULL"},
+        {" x ", "N' x '", "N' x '"},
+        {"O'Neil", "N'O''Neil'", "N'O''Neil'"},
+        {"''", "N''''''", "N''''''"},
+        {"Žluťoučký kůň", "N'Žluťoučký kůň'", "N'Žluťoučký kůň'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NQuotedStr(c.input), c.quoted) << c.input.toStdString();
+        EXPECT_EQ(SQLStrOrNull(c.input), c.orNull) << c.input.toStdString();
+    }
+}
+
+TEST(Text, SqlIntOrNull) {
+    const std::pair<qint32, QString> cases[] = {
+        {17, "17"}, {1, "1"}, {0, "NULL"}, {-1, "NULL"}, {2147483647, "2147483647"}, {-2147483647 - 1, "NULL"}};
+    for (const auto& [id, expected] : cases) EXPECT_EQ(SQLIntOrNull(id), expected) << id;
+}
+
+TEST(Text, TrimRemovesControlCharactersOnly) {
+    EXPECT_EQ(Trim(QString("\x01 \t a b \r\n\x1f")), "a b");
+    EXPECT_EQ(Trim(QStringLiteral("\u00a0x\u00a0")), QStringLiteral("\u00a0x\u00a0"));  // not a code 0..32
+    EXPECT_EQ(Trim(" \n "), "");
+}
+
+TEST(Text, ReplaceCRLF) {
+    EXPECT_EQ(ReplaceCRLF("a\r\nb\rc\nd", " | "), "a | b | c\nd");
+    EXPECT_EQ(ReplaceCRLF("\r\r\n\n", "_"), "__\n");
+    EXPECT_EQ(ReplaceCRLF("", "_"), "");
+}
+
+TEST(Text, GetNameOfValue) {
+    const QStringList types{"1=Montáž", "2=Oprava", "3= Vývoj ", "4=a=b", "bez rovnítka", "5=Oprava"};
+    struct Case {
+        QString value;
+        QString name;
+    };
+    const Case cases[] = {
+        {"Montáž", "1"},
+        {" Montáž", ""},  // the searched text itself is not trimmed
+        {"montáž", ""},   // case matters
+        {"Vývoj", "3"},   // blanks around the stored value do not
+        {"Oprava", "2"},  // the first of two equal values wins
+        {"a=b", "4"},     // the name ends at the first "="
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetNameOfValue(types, c.value), c.name) << c.value.toStdString();
+    EXPECT_EQ(GetNameOfValue({}, "Montáž"), "");
+}
+
+TEST(Text, VersionAndTitle) {
+    EXPECT_EQ(GetVersionText(), "v1.7");
+    EXPECT_EQ(DefaultApplicationTitle(), "Korvitan - morvadel v1.7");
+}
