@@ -1,0 +1,381 @@
+#include "sql_session.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <cmath>
+
+#include "common/text.h"
+#include "db/script.h"
+
+namespace korvitan::db {
+
+namespace {
+
+const QString kUnsupportedTarget = QStringLiteral("Procedura TSQL.SELECT() - nepodporovaný typ!");
+const QString kMissingDriver = QStringLiteral("Na lokálním počítači není nainstalován SQL Server Native Client.");
+
+Variant::Type variantTypeOf(SQLSMALLINT sqlType) {
+    switch (sqlType) {
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT: return Variant::Type::Integer;
+        case SQL_BIT: return Variant::Type::Boolean;
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_DECIMAL:
+        case SQL_NUMERIC: return Variant::Type::Float;
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_DATETIME:
+        case SQL_TYPE_DATE: return Variant::Type::DateTime;
+        default: return Variant::Type::Text;
+    }
+}
+
+bool isFixedOrVarChar(SQLSMALLINT sqlType) {
+    switch (sqlType) {
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_WCHAR:
+        case SQL_WVARCHAR: return true;
+        default: return false;
+    }
+}
+
+QString trimTrailingBlanks(QString s) {
+    qsizetype end = s.size();
+    while (end > 0 && s[end - 1] == u' ') --end;
+    s.truncate(end);
+    return s;
+}
+
+// Reads one cell with SQLGetData; long text arrives in pieces.
+Variant readCell(SQLHSTMT stmt, SQLUSMALLINT column, Variant::Type type, bool trimBlanks) {
+    SQLLEN indicator = 0;
+    auto check = [&](SQLRETURN rc) { return odbc::Check(rc, SQL_HANDLE_STMT, stmt); };
+    switch (type) {
+        case Variant::Type::Integer: {
+            SQLBIGINT v = 0;
+            check(SQLGetData(stmt, column, SQL_C_SBIGINT, &v, sizeof v, &indicator));
+            return indicator == SQL_NULL_DATA ? Variant::Null() : Variant(static_cast<qint64>(v));
+        }
+        case Variant::Type::Boolean: {
+            SQLCHAR v = 0;
+            check(SQLGetData(stmt, column, SQL_C_BIT, &v, sizeof v, &indicator));
+            return indicator == SQL_NULL_DATA ? Variant::Null() : Variant(v != 0);
+        }
+        case Variant::Type::Float: {
+            SQLDOUBLE v = 0;
+            check(SQLGetData(stmt, column, SQL_C_DOUBLE, &v, sizeof v, &indicator));
+            return indicator == SQL_NULL_DATA ? Variant::Null() : Variant(static_cast<double>(v));
+        }
+        case Variant::Type::DateTime: {
+            SQL_TIMESTAMP_STRUCT ts{};
+            check(SQLGetData(stmt, column, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator));
+            if (indicator == SQL_NULL_DATA) return Variant::Null();
+            const QDateTime dt(QDate(ts.year, ts.month, ts.day),
+                               QTime(ts.hour, ts.minute, ts.second, static_cast<int>(ts.fraction / 1'000'000)));
+            return Variant(FromQDateTime(dt));
+        }
+        default: break;
+    }
+    QString text;
+    SQLWCHAR buffer[2048];
+    for (;;) {
+        const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+        if (rc == SQL_NO_DATA) break;
+        check(rc);
+        if (indicator == SQL_NULL_DATA) return Variant::Null();
+        const qsizetype capacity = static_cast<qsizetype>(std::size(buffer)) - 1;  // room for the NUL
+        const bool more = indicator == SQL_NO_TOTAL || indicator / 2 > capacity;
+        text += odbc::FromWide(buffer, more ? capacity : indicator / 2);
+        if (!more) break;
+    }
+    return Variant(trimBlanks ? trimTrailingBlanks(text) : text);
+}
+
+void fetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, RowBuffer& rows) {
+    std::vector<ColumnInfo> columns;
+    std::vector<bool> trim;
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0, sqlType = 0, decimals = 0, nullable = 0;
+        SQLULEN size = 0;
+        odbc::Check(SQLDescribeColW(stmt, i, name, 256, &nameLength, &sqlType, &size, &decimals, &nullable),
+                    SQL_HANDLE_STMT, stmt);
+        columns.push_back({odbc::FromWide(name, std::min<SQLSMALLINT>(nameLength, 255)), variantTypeOf(sqlType)});
+        trim.push_back(isFixedOrVarChar(sqlType));
+    }
+    rows = RowBuffer(std::move(columns));
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA) break;
+        odbc::Check(rc, SQL_HANDLE_STMT, stmt);
+        for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i)
+            rows.Append(readCell(stmt, i, rows.Columns()[i - 1].type, trim[i - 1]));
+    }
+}
+
+// Braces protect values with separators or outer blanks.
+QString connectionValue(const QString& v) {
+    if (!v.contains(u';') && !v.contains(u'{') && !v.contains(u'}') && v == v.trimmed()) return v;
+    return u'{' + QString(v).replace(u'}', QStringLiteral("}}")) + u'}';
+}
+
+bool isMissingDriver(const DatabaseError& e) {
+    for (const Diagnostic& d : e.Records()) {
+        if (d.sqlState == u"IM002" || d.sqlState == u"IM003") return true;
+        if (d.rawMessage.contains(QStringLiteral("[Driver Manager]")) && d.rawMessage.contains(QStringLiteral("Can't open lib")))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString DefaultDriverName() {
+#ifdef _WIN32
+    return QStringLiteral("ODBC Driver 18 for SQL Server");
+#else
+    return QStringLiteral("FreeTDS");
+#endif
+}
+
+QString SessionSettingsBatch() {
+    return QStringLiteral(
+        "SET NOCOUNT ON\rSET ANSI_NULLS ON\rSET ANSI_NULL_DFLT_ON ON\rSET ANSI_PADDING ON\rSET ANSI_WARNINGS ON\r"
+        "SET QUOTED_IDENTIFIER ON\rSET CURSOR_CLOSE_ON_COMMIT OFF\rSET CONCAT_NULL_YIELDS_NULL ON\r"
+        "SET IMPLICIT_TRANSACTIONS OFF\rSET DATEFORMAT dmy\rSET DATEFIRST 1\rSET XACT_ABORT ON\rSET ARITHABORT ON\r"
+        "SET NUMERIC_ROUNDABORT OFF\rSET LOCK_TIMEOUT -1");
+}
+
+QString BuildConnectionString(const ConnectionParams& p) {
+    const QString driver = p.driver.isEmpty() ? DefaultDriverName() : p.driver;
+    QStringList parts;
+    parts << QStringLiteral("DRIVER={%1}").arg(QString(driver).replace(u'}', QStringLiteral("}}")));
+    parts << QStringLiteral("SERVER=") + connectionValue(p.server);
+    if (!p.database.isEmpty()) parts << QStringLiteral("DATABASE=") + connectionValue(p.database);
+    // Login and password go along under Windows authentication too; the driver decides.
+    parts << QStringLiteral("UID=") + connectionValue(p.user);
+    parts << QStringLiteral("PWD=") + connectionValue(p.password);
+    if (p.windowsAuthentication) parts << QStringLiteral("Trusted_Connection=yes");
+    if (!p.applicationName.isEmpty()) parts << QStringLiteral("APP=") + connectionValue(p.applicationName);
+    if (driver.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive))
+        parts << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
+    return parts.join(u';');
+}
+
+// ---- SelectTarget ----
+
+void SelectTarget::Assign(const Field& field) const {
+    struct Visitor {
+        const Field& f;
+        void operator()(double* t) const { *t = f.AsFloat(); }
+        void operator()(Currency* t) const { *t = f.AsCurrency(); }
+        void operator()(Variant* t) const { *t = f.IsNull() ? Variant::Null() : f.AsVariant(); }
+        void operator()(qint64* t) const { *t = f.AsInteger(); }
+    };
+    if (target_.valueless_by_exception()) throw DatabaseError::Simple(0, 16, 1, 0, kUnsupportedTarget);
+    std::visit(Visitor{field}, target_);
+}
+
+void SelectTarget::Reset() const {
+    struct Visitor {
+        void operator()(double* t) const { *t = 0; }
+        void operator()(Currency* t) const { *t = Currency{}; }
+        void operator()(Variant* t) const { *t = Variant::Null(); }
+        void operator()(qint64* t) const { *t = 0; }
+    };
+    if (target_.valueless_by_exception()) throw DatabaseError::Simple(0, 16, 1, 0, kUnsupportedTarget);
+    std::visit(Visitor{}, target_);
+}
+
+// ---- TSQL ----
+
+TSQL::TSQL(TMultiThreadSQL* aMultiThreadSQL) : FMultiThreadSQL(aMultiThreadSQL) {}
+
+TSQL::~TSQL() { CloseSQLServer(); }
+
+bool TSQL::OpenSQLServer(const QString& aApplicationName, QString& aErrMsg, const QString& aNazevSer,
+                         const QString& aNazevDB, const QString& aUserName, const QString& aHeslo, bool aNTAutority) {
+    aErrMsg.clear();
+    CloseSQLServer();
+    params_ = ConnectionParams{driver_, aApplicationName, aNazevSer, aNazevDB, aUserName, aHeslo, aNTAutority};
+    try {
+        connect();
+        return true;
+    } catch (const DatabaseError& e) {
+        CloseSQLServer();
+        aErrMsg = isMissingDriver(e) ? kMissingDriver + u'\r' + u'(' + e.Message() + u')' : e.Message();
+        return false;
+    } catch (const std::exception& e) {
+        CloseSQLServer();
+        aErrMsg = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+}
+
+void TSQL::connect() {
+    odbc::Connection dbc(odbc::Environment());
+    // A server that accepts and never answers must not hang the sign-in.
+    SQLSetConnectAttrW(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
+    const QString connectionString = BuildConnectionString(params_);
+    odbc::Check(SQLDriverConnectW(dbc.get(), nullptr, odbc::Wide(connectionString),
+                                  static_cast<SQLSMALLINT>(connectionString.size()), nullptr, 0, nullptr,
+                                  SQL_DRIVER_NOPROMPT),
+                SQL_HANDLE_DBC, dbc.get());
+    connection_ = std::move(dbc);
+    try {
+        afterConnect();
+    } catch (...) {
+        CloseSQLServer();
+        throw;
+    }
+}
+
+void TSQL::afterConnect() {
+    FBylaDetekceZtratySpojeni = false;
+    // A loss while the settings go out fails this connect; it must not start another one.
+    connecting_ = true;
+    try {
+        ExecSQL(SessionSettingsBatch());
+    } catch (...) {
+        connecting_ = false;
+        throw;
+    }
+    connecting_ = false;
+}
+
+void TSQL::CloseSQLServer() {
+    if (!connection_) return;
+    SQLDisconnect(connection_.get());
+    connection_.reset();
+}
+
+bool TSQL::linkIsDead(const DatabaseError& error) const {
+    if (error.IsConnectionLoss()) return true;
+    if (!connection_) return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (!SQL_SUCCEEDED(SQLGetConnectAttrW(connection_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)))
+        return false;
+    return dead == SQL_CD_TRUE;
+}
+
+void TSQL::runOnce(const QString& text, RowBuffer* rows) {
+    if (!connection_)
+        throw DatabaseError::Simple(0, 16, 1, 0, QStringLiteral("Connection is not open."), QStringLiteral("08003"));
+    odbc::Statement stmt(connection_.get());
+    SQLHSTMT h = stmt.get();
+    odbc::Check(SQLExecDirectW(h, odbc::Wide(text), static_cast<SQLINTEGER>(text.size())), SQL_HANDLE_STMT, h);
+    bool fetched = rows == nullptr;
+    for (;;) {
+        SQLSMALLINT columns = 0;
+        odbc::Check(SQLNumResultCols(h, &columns), SQL_HANDLE_STMT, h);
+        if (!fetched && columns > 0) {
+            fetchAll(h, columns, *rows);
+            fetched = true;
+        }
+        const SQLRETURN rc = SQLMoreResults(h);
+        if (rc == SQL_NO_DATA) break;
+        odbc::Check(rc, SQL_HANDLE_STMT, h);
+    }
+}
+
+void TSQL::run(const QString& text, RowBuffer* rows) {
+    if (connecting_) return runOnce(text, rows);
+    try {
+        runOnce(text, rows);
+        return;
+    } catch (const DatabaseError& e) {
+        if (!linkIsDead(e)) throw;
+        const bool firstLoss = !FBylaDetekceZtratySpojeni;
+        FBylaDetekceZtratySpojeni = true;
+        if (!firstLoss) throw;
+    }
+    // The link broke: connect again with the same parameters (which sends the settings and
+    // clears the loss flag) and run the statement once more. A second loss goes to the caller.
+    CloseSQLServer();
+    connect();
+    if (rows != nullptr) *rows = RowBuffer();
+    runOnce(text, rows);
+}
+
+std::unique_ptr<TSQLQuery> TSQL::CreateQuery() { return std::unique_ptr<TSQLQuery>(new TSQLQuery(this)); }
+
+void TSQL::ExecSQL(const QString& sql, TSQLQuery* aSQLQuery) {
+    std::unique_ptr<TSQLQuery> own;
+    TSQLQuery* query = aSQLQuery;
+    if (query == nullptr) {
+        own = CreateQuery();
+        query = own.get();
+    }
+    for (const QString& batch : SplitScript(sql)) {
+        if (batch.isEmpty()) continue;  // nothing to send between two separators
+        query->SetText(batch);
+        query->Execute();
+    }
+}
+
+int TSQL::SELECT(const QString& aSelect, std::initializer_list<SelectTarget> aValues) {
+    const std::unique_ptr<TSQLQuery> query = CreateQuery();
+    query->SQL << aSelect;
+    query->Open();
+    const int count = static_cast<int>(query->RecordCount());
+    const qsizetype n = std::min<qsizetype>(query->FieldCount(), static_cast<qsizetype>(aValues.size()));
+    qsizetype i = 0;
+    for (const SelectTarget& target : aValues) {
+        if (i < n)
+            target.Assign(query->Fields(i));
+        else
+            target.Reset();
+        ++i;
+    }
+    return count;
+}
+
+bool TSQL::IsEmptyTab(const QString& tabName, const QString& where) {
+    const QString condition = Trim(where).isEmpty() ? where : QStringLiteral("WHERE ") + where;
+    const std::unique_ptr<TSQLQuery> query = CreateQuery();
+    query->SQL << QStringLiteral("IF EXISTS(SELECT * FROM ") + tabName + u' ' + condition +
+                      QStringLiteral(") SELECT 1 ELSE SELECT 0");
+    query->Open();
+    const bool empty = query->Fields(0).AsInteger() == 0;
+    query->Close();
+    return empty;
+}
+
+bool TSQL::ExistSQLObject(const QString& What) {
+    const std::unique_ptr<TSQLQuery> query = CreateQuery();
+    query->SetText(QStringLiteral("IF (OBJECT_ID(%1)IS NOT NULL) SELECT 1 ELSE SELECT 0").arg(NQuotedStr(What)));
+    query->Open();
+    const bool exists = query->Fields(0).AsInteger() == 1;
+    query->Close();
+    return exists;
+}
+
+void TSQL::DropTempTab(const QString& tabName) {
+    ExecSQL(QStringLiteral("IF OBJECT_ID(N'tempdb..%1') IS NOT NULL BEGIN DROP TABLE %1 END").arg(tabName));
+}
+
+int TSQL::ExecProcSQL(const QString& procName, const ProcArgs& values, TSQLQuery* aSQLQuery) {
+    return ExecProcSQL2(procName, {}, values, aSQLQuery);
+}
+
+int TSQL::ExecProcSQL2(const QString& procName, const QStringList& aPar, const ProcArgs& values,
+                       TSQLQuery* aSQLQuery) {
+    if (aSQLQuery != nullptr) {
+        ExecSQL(BuildProcCall(procName, aPar, values, false), aSQLQuery);
+        return -1000;
+    }
+    const std::unique_ptr<TSQLQuery> query = CreateQuery();
+    query->SQL << QStringLiteral("DECLARE @ret integer") << BuildProcCall(procName, aPar, values, true)
+               << QStringLiteral("SELECT @ret");
+    query->Open();
+    const int result = query->Fields(0).AsInteger();
+    query->Close();
+    return result;
+}
+
+}  // namespace korvitan::db

@@ -1,0 +1,120 @@
+// One session over one SQL Server connection, with fixed session settings, one automatic
+// reconnect per lost link, and the statement routines the program uses. One thread at a time.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <initializer_list>
+#include <memory>
+#include <variant>
+
+#include "common/variant.h"
+#include "db/odbc.h"
+#include "db/proc_call.h"
+#include "db/sql_query.h"
+
+namespace korvitan::db {
+
+class TMultiThreadSQL;
+
+// The ODBC driver used when the configuration names none.
+QString DefaultDriverName();
+
+// The 15 session settings sent after every connect, lines separated by CR.
+QString SessionSettingsBatch();
+
+// Where SELECT copies a column: a caller's variable of one of four kinds. No other kind converts,
+// so a wrong target fails to compile.
+class SelectTarget {
+public:
+    SelectTarget(double& v) : target_(&v) {}    // 0 for NULL
+    SelectTarget(Currency& v) : target_(&v) {}  // 0 for NULL
+    SelectTarget(Variant& v) : target_(&v) {}   // Null for NULL
+    SelectTarget(qint64& v) : target_(&v) {}    // read as 32-bit integer; 0 for NULL
+    template <class T>
+    SelectTarget(T&) = delete;
+    template <class T>
+    SelectTarget(const T&) = delete;
+
+    void Assign(const Field& field) const;
+    void Reset() const;
+
+private:
+    std::variant<double*, Currency*, Variant*, qint64*> target_;
+};
+
+struct ConnectionParams {
+    QString driver;  // empty: DefaultDriverName()
+    QString applicationName;
+    QString server;  // host, host,port or host\instance
+    QString database;
+    QString user;
+    QString password;
+    bool windowsAuthentication = false;
+};
+
+QString BuildConnectionString(const ConnectionParams& p);
+
+class TSQL {
+public:
+    explicit TSQL(TMultiThreadSQL* aMultiThreadSQL = nullptr);
+    ~TSQL();
+    TSQL(const TSQL&) = delete;
+    TSQL& operator=(const TSQL&) = delete;
+
+    // The ODBC driver for later opens; empty selects the default.
+    void SetDriverName(const QString& driver) { driver_ = driver; }
+
+    // Closes, then connects anew. Never throws: on failure returns false with the reason in
+    // aErrMsg, and the session stays closed.
+    bool OpenSQLServer(const QString& aApplicationName, QString& aErrMsg, const QString& aNazevSer,
+                       const QString& aNazevDB, const QString& aUserName, const QString& aHeslo, bool aNTAutority);
+    void CloseSQLServer();
+    bool IsSQLOpen() const { return static_cast<bool>(connection_); }
+
+    // Runs a script batch by batch, cut at lines that read GO. On the caller's query when given
+    // (left open to its owner), else on one of its own.
+    void ExecSQL(const QString& sql, TSQLQuery* aSQLQuery = nullptr);
+    std::unique_ptr<TSQLQuery> CreateQuery();
+
+    // Opens aSelect and copies its first row into the targets; returns the number of rows.
+    int SELECT(const QString& aSelect, std::initializer_list<SelectTarget> aValues);
+
+    bool IsEmptyTab(const QString& tabName, const QString& where = {});
+    bool ExistSQLObject(const QString& What);
+    void DropTempTab(const QString& tabName);
+
+    // A procedure's return status; -1000 when run on the caller's query (the status is not read).
+    int ExecProcSQL(const QString& procName, const ProcArgs& values, TSQLQuery* aSQLQuery = nullptr);
+    int ExecProcSQL2(const QString& procName, const QStringList& aPar, const ProcArgs& values,
+                     TSQLQuery* aSQLQuery = nullptr);
+
+    // While not empty, every statement of this session starts with the line "/* signature */".
+    QString Signature() const { return FPodpis; }
+    void SetSignature(const QString& signature) { FPodpis = signature; }
+
+private:
+    friend class TSQLQuery;
+    friend class TMultiThreadSQL;
+
+    // Runs one batch, reconnecting once if the link was lost. Fills rows when given.
+    void run(const QString& text, RowBuffer* rows);
+    void runOnce(const QString& text, RowBuffer* rows);
+    void connect();
+    void afterConnect();
+    bool linkIsDead(const DatabaseError& error) const;
+
+    odbc::Connection connection_;
+    ConnectionParams params_;
+    QString driver_;
+    bool FBylaDetekceZtratySpojeni = false;
+    bool connecting_ = false;
+    // Pool marks, written under the pool's lock.
+    int FInUse = 0;
+    quint32 FThreadIDInUse = 0;
+    TMultiThreadSQL* FMultiThreadSQL = nullptr;
+    QString FPodpis;
+};
+
+}  // namespace korvitan::db
