@@ -249,6 +249,7 @@ void TSQL::afterConnect() {
 }
 
 void TSQL::CloseSQLServer() {
+    reconnectPending_ = false;
     if (!connection_) return;
     SQLDisconnect(connection_.get());
     connection_.reset();
@@ -285,6 +286,8 @@ void TSQL::runOnce(const QString& text, RowBuffer* rows) {
 
 void TSQL::run(const QString& text, RowBuffer* rows) {
     if (connecting_) return runOnce(text, rows);
+    // An earlier reconnect failed: try again now, the server may be back.
+    if (!connection_ && reconnectPending_) reconnect();
     try {
         runOnce(text, rows);
         return;
@@ -296,10 +299,16 @@ void TSQL::run(const QString& text, RowBuffer* rows) {
     }
     // The link broke: connect again with the same parameters (which sends the settings and
     // clears the loss flag) and run the statement once more. A second loss goes to the caller.
-    CloseSQLServer();
-    connect();
+    reconnect();
     if (rows != nullptr) *rows = RowBuffer();
     runOnce(text, rows);
+}
+
+void TSQL::reconnect() {
+    CloseSQLServer();
+    reconnectPending_ = true;
+    connect();
+    reconnectPending_ = false;
 }
 
 std::unique_ptr<TSQLQuery> TSQL::CreateQuery() { return std::unique_ptr<TSQLQuery>(new TSQLQuery(this)); }

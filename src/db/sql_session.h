@@ -102,6 +102,7 @@ private:
     void run(const QString& text, RowBuffer* rows);
     void runOnce(const QString& text, RowBuffer* rows);
     void connect();
+    void reconnect();
     void afterConnect();
     bool linkIsDead(const DatabaseError& error) const;
 
@@ -110,6 +111,7 @@ private:
     QString driver_;
     bool FBylaDetekceZtratySpojeni = false;
     bool connecting_ = false;
+    bool reconnectPending_ = false;  // the link was lost and a reconnect has not yet succeeded
     // Pool marks, written under the pool's lock.
     int FInUse = 0;
     quint32 FThreadIDInUse = 0;
