@@ -11,7 +11,7 @@ namespace {
 
 QString decode(const QByteArray& bytes, const QByteArray& ansiCodePage) {
     if (auto bom = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder decoder(*bom, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder decoder(*bom);  // skips the mark itself
         return decoder.decode(bytes);
     }
     QStringDecoder decoder(ansiCodePage.constData());

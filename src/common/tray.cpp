@@ -5,12 +5,30 @@
 
 namespace korvitan {
 
-void QtTrayIcon::Show() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) throw TrayUnavailableError("The system tray is not available.");
-    icon_.show();
+QtTrayIcon::QtTrayIcon(const QIcon& icon) : icon_(std::make_unique<QSystemTrayIcon>(icon)) {
+    QObject::connect(icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick && doubleClick_) doubleClick_();
+    });
 }
 
-void QtTrayIcon::Hide() { icon_.hide(); }
+QtTrayIcon::~QtTrayIcon() = default;
+
+void QtTrayIcon::Show() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) throw TrayUnavailableError("The system tray is not available.");
+    icon_->show();
+}
+
+void QtTrayIcon::Hide() { icon_->hide(); }
+
+void QtTrayIcon::SetHint(const QString& hint) {
+    QString shown = hint.left(127);
+    shown.replace(u'\r', u'\n');
+    icon_->setToolTip(shown);
+}
+
+void QtTrayIcon::SetMenu(QMenu* menu) { icon_->setContextMenu(menu); }
+
+void QtTrayIcon::OnDoubleClick(std::function<void()> handler) { doubleClick_ = std::move(handler); }
 
 void SleepOnThisThread(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
 

@@ -5,8 +5,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
+class QIcon;
+class QMenu;
 class QSystemTrayIcon;
 
 namespace korvitan {
@@ -22,17 +25,29 @@ public:
     // Throws TrayUnavailableError while the desktop has no notification area.
     virtual void Show() = 0;
     virtual void Hide() = 0;
+    // Lines separated by CR.
+    virtual void SetHint(const QString& hint) = 0;
+    virtual void SetMenu(QMenu* menu) = 0;
+    // Called on a double click on the icon.
+    virtual void OnDoubleClick(std::function<void()> handler) = 0;
 };
 
-// Wraps a QSystemTrayIcon owned elsewhere (by the main form).
+// The real notification-area icon.
 class QtTrayIcon final : public TrayIcon {
 public:
-    explicit QtTrayIcon(QSystemTrayIcon& icon) : icon_(icon) {}
+    explicit QtTrayIcon(const QIcon& icon);
+    ~QtTrayIcon() override;
     void Show() override;
     void Hide() override;
+    // The notification area shows at most 127 characters; the rest is cut as it would be there.
+    void SetHint(const QString& hint) override;
+    void SetMenu(QMenu* menu) override;
+    void OnDoubleClick(std::function<void()> handler) override;
+    QSystemTrayIcon& Icon() { return *icon_; }
 
 private:
-    QSystemTrayIcon& icon_;
+    std::unique_ptr<QSystemTrayIcon> icon_;
+    std::function<void()> doubleClick_;
 };
 
 using SleepFunction = std::function<void(int milliseconds)>;

@@ -124,6 +124,14 @@ QString connectionValue(const QString& v) {
     return u'{' + QString(v).replace(u'}', QStringLiteral("}}")) + u'}';
 }
 
+// The server's own messages (a refused login may come with the reason why), else the first one.
+QString openErrorText(const DatabaseError& e) {
+    QStringList messages;
+    for (const Diagnostic& d : e.Records())
+        if (d.nativeError != 0 && !messages.contains(d.message)) messages << d.message;
+    return messages.isEmpty() ? e.Message() : messages.join(u'\n');
+}
+
 bool isMissingDriver(const DatabaseError& e) {
     for (const Diagnostic& d : e.Records()) {
         if (d.sqlState == u"IM002" || d.sqlState == u"IM003") return true;
@@ -208,7 +216,7 @@ bool TSQL::OpenSQLServer(const QString& aApplicationName, QString& aErrMsg, cons
         return true;
     } catch (const DatabaseError& e) {
         CloseSQLServer();
-        aErrMsg = isMissingDriver(e) ? kMissingDriver + u'\r' + u'(' + e.Message() + u')' : e.Message();
+        aErrMsg = isMissingDriver(e) ? kMissingDriver + u'\r' + u'(' + e.Message() + u')' : openErrorText(e);
         return false;
     } catch (const std::exception& e) {
         CloseSQLServer();
@@ -325,6 +333,12 @@ void TSQL::ExecSQL(const QString& sql, TSQLQuery* aSQLQuery) {
         query->SetText(batch);
         query->Execute();
     }
+}
+
+void TSQL::ExecBatch(const QString& text) {
+    const std::unique_ptr<TSQLQuery> query = CreateQuery();
+    query->SQL << text;
+    query->Execute();
 }
 
 int TSQL::SELECT(const QString& aSelect, std::initializer_list<SelectTarget> aValues) {

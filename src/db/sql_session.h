@@ -76,6 +76,8 @@ public:
     // Runs a script batch by batch, cut at lines that read GO. On the caller's query when given
     // (left open to its owner), else on one of its own.
     void ExecSQL(const QString& sql, TSQLQuery* aSQLQuery = nullptr);
+    // Runs text as one batch exactly as given: no cutting at GO lines, line breaks as they stand.
+    void ExecBatch(const QString& text);
     std::unique_ptr<TSQLQuery> CreateQuery();
 
     // Opens aSelect and copies its first row into the targets; returns the number of rows.

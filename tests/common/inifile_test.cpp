@@ -45,6 +45,8 @@ TEST(IniFile, ByteOrderMarksOverrideTheCodePage) {
         EXPECT_EQ(ini.ReadString("Pripojeni", "DBName"), "Výroba");
         EXPECT_EQ(ini.ReadString("TypyCinnosti_0", "1"), "Montáž");
     }
+    // The mark is no part of the first line.
+    EXPECT_EQ(IniFile::FromBytes("\xEF\xBB\xBF[S]\nk=v").ReadString("S", "k"), "v");
     // Without a mark the configured code page applies.
     EXPECT_EQ(IniFile::FromBytes(kSample.toUtf8(), "UTF-8").ReadString("Pripojeni", "DBName"), "Výroba");
 }

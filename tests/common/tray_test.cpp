@@ -19,6 +19,9 @@ public:
         ++hides;
         throw std::runtime_error("hiding fails too");  // must be ignored
     }
+    void SetHint(const QString&) override {}
+    void SetMenu(QMenu*) override {}
+    void OnDoubleClick(std::function<void()>) override {}
     int attempts = 0;
     int hides = 0;
     bool visible = false;

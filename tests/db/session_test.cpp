@@ -198,8 +198,9 @@ TEST_F(Session, ServerErrorsCarryTheirFields) {
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.Number(), 208);
         EXPECT_EQ(e.SQLState(), "42S02");
-        EXPECT_EQ(e.Severity(), 16);
-        EXPECT_EQ(e.Line(), 2);
+        // Class and line come only where the driver manager passes them on (unixODBC does not).
+        EXPECT_TRUE(e.Severity() == 16 || e.Severity() == 0) << e.Severity();
+        EXPECT_TRUE(e.Line() == 2 || e.Line() == 0) << e.Line();
         EXPECT_EQ(e.Message(), "Invalid object name 'Nikde'.");
     }
 }
@@ -212,7 +213,7 @@ TEST_F(Session, OpenFailures) {
     EXPECT_FALSE(sql.IsSQLOpen());
 
     EXPECT_FALSE(sql.OpenSQLServer("t", error, Server(), "Neexistuje", "demo", "demo", false));
-    EXPECT_TRUE(error.contains("Neexistuje")) << error.toStdString();
+    EXPECT_TRUE(error.contains("Cannot open database \"Neexistuje\"")) << error.toStdString();
 
     sql.SetDriverName("NoSuchDriver");
     EXPECT_FALSE(sql.OpenSQLServer("t", error, Server(), "KorvitanDemo", "demo", "demo", false));

@@ -1,0 +1,267 @@
+#include "main_form.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cmath>
+
+#include "common/inifile.h"
+#include "common/switches.h"
+#include "common/text.h"
+#include "common/username.h"
+#include "common/version.h"
+#include "windows/login_form.h"
+
+namespace korvitan::app {
+
+namespace {
+
+const QString kNotSignedIn = QStringLiteral("Nepřihlášen");
+
+// The value of the first "name=value" entry called aName.
+QString valueOfName(const QStringList& entries, const QString& aName) {
+    for (const QString& entry : entries) {
+        const qsizetype eq = entry.indexOf(u'=');
+        if (eq >= 0 && entry.left(eq) == aName) return entry.mid(eq + 1);
+    }
+    return {};
+}
+
+QString twoDigits(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+MainFormServices DefaultServices(TrayIcon& tray, const Clock& clock) {
+    MainFormServices s;
+    s.tray = &tray;
+    s.clock = &clock;
+    s.arguments = QCoreApplication::arguments().mid(1);
+    s.iniPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Korvitan.ini"));
+    s.userName = GetWinUserName;
+    s.loginDialog = windows::TfrLoginForm::Go;
+    s.message = [](const QString& text, MessageType type, MessageButtons buttons) {
+        return MessageDlgCZ(text, type, buttons);
+    };
+    return s;
+}
+
+TfrKorvitanMainForm::TfrKorvitanMainForm(MainFormServices services, QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint), services_(std::move(services)) {
+    setObjectName(QStringLiteral("frKorvitanMainForm"));
+    setWindowTitle(QStringLiteral("Korvitan"));
+
+    ActionKorvitan = new QAction(QStringLiteral("Evidence"), this);
+    ActionKorvitan->setObjectName(QStringLiteral("ActionKorvitan"));
+    ActionKorvitan->setEnabled(false);  // enabled while the connection is open
+    connect(ActionKorvitan, &QAction::triggered, this, &TfrKorvitanMainForm::ActionKorvitanExecute);
+    ActionUkoncit = new QAction(QStringLiteral("Ukončit"), this);
+    ActionUkoncit->setObjectName(QStringLiteral("ActionUkoncit"));
+    connect(ActionUkoncit, &QAction::triggered, this, &TfrKorvitanMainForm::CloseForm);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(ActionKorvitan);
+    Editovat1 = PopupMenu1->addAction(QStringLiteral("Editovat"));
+    Editovat1->setObjectName(QStringLiteral("Editovat1"));
+    Editovat1->setEnabled(false);
+    connect(Editovat1, &QAction::triggered, this, &TfrKorvitanMainForm::ActionKorvitanExecute);
+    Infookno1 = PopupMenu1->addAction(QStringLiteral("Info okno"));
+    Infookno1->setObjectName(QStringLiteral("Infookno1"));
+    Infookno1->setEnabled(false);
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
+    Konfigurace1 = PopupMenu1->addAction(QStringLiteral("Konfigurace"));
+    Konfigurace1->setObjectName(QStringLiteral("Konfigurace1"));
+    Konfigurace1->setEnabled(false);
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
+    PopupMenu1->addAction(ActionUkoncit);
+
+    TimerVarovani = new QTimer(this);
+    TimerVarovani->setObjectName(QStringLiteral("TimerVarovani"));
+    TimerVarovaniZmena = new QTimer(this);
+    TimerVarovaniZmena->setObjectName(QStringLiteral("TimerVarovaniZmena"));
+    TimerCas = new QTimer(this);
+    TimerCas->setObjectName(QStringLiteral("TimerCas"));
+    TimerCas->setInterval(500);
+
+    journal_ = std::make_unique<journal::Journal>(SQL);
+    FormCreate();
+}
+
+TfrKorvitanMainForm::~TfrKorvitanMainForm() { SQL.CloseSQLServer(); }
+
+void TfrKorvitanMainForm::FormCreate() {
+    FPrerusenoAutomatem = false;
+    gPauseEnable = false;
+    gPauseText = QStringLiteral("Přerušit");
+    services_.tray->SetHint(QString());
+    services_.tray->SetMenu(PopupMenu1);
+    services_.tray->OnDoubleClick([this] { ActionKorvitan->trigger(); });
+    FUserFullName.clear();
+    FKodCinnosti = 0;
+    if (!ShowTrayIcon(*services_.tray, 30, services_.sleep)) {
+        // No notification area: end without a word, before reading anything.
+        QMetaObject::invokeMethod(this, &TfrKorvitanMainForm::CloseForm, Qt::QueuedConnection);
+        return;
+    }
+    LoadConnectionIni();
+    UpdateTrayHint();
+    QMetaObject::invokeMethod(this, &TfrKorvitanMainForm::WMLogin, Qt::QueuedConnection);
+    bpauza = EncodeTime(12, 0, 0);
+    epauza = EncodeTime(12, 30, 0);
+    bpreruseni = bpauza - EncodeTime(0, 0, 2).value;
+    epreruseni = epauza - EncodeTime(0, 0, 2).value;
+}
+
+void TfrKorvitanMainForm::LoadConnectionIni() {
+    const IniFile ini(services_.iniPath);
+    FSQLServerName = Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("Server")));
+    FSQLDBName = Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("DBName")));
+    FSQLDriver = Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("Driver")));
+    SQL.SetDriverName(FSQLDriver);
+}
+
+bool TfrKorvitanMainForm::CommandLineHasN() const {
+    for (const QString& arg : services_.arguments)
+        if (arg.compare(QLatin1String("/N"), Qt::CaseInsensitive) == 0 ||
+            arg.compare(QLatin1String("-N"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void TfrKorvitanMainForm::WMLogin() {
+    if (closed_) return;
+    QString login, heslo;
+    const bool commandLine = GetSwitchValue(QStringLiteral("L"), login, services_.arguments) &&
+                             GetSwitchValue(QStringLiteral("P"), heslo, services_.arguments);
+    if (!commandLine) login = services_.userName();
+    for (;;) {
+        if (!commandLine && !services_.loginDialog(FSQLServerName, FSQLDBName, login, heslo)) {
+            CloseForm();
+            return;
+        }
+        if (FSQLServerName.isEmpty() || FSQLDBName.isEmpty()) {
+            services_.message(QStringLiteral("Nejsou zadány parametry pro přihlášení."), MessageType::Error,
+                              MessageButton::OK);
+            CloseForm();
+            return;
+        }
+        QString error;
+        if (SQL.OpenSQLServer(ApplicationTitle(), error, FSQLServerName, FSQLDBName, login, heslo, false)) break;
+        services_.message(error, MessageType::Error, MessageButton::OK);
+        if (commandLine) {
+            CloseForm();
+            return;
+        }
+        heslo.clear();  // the dialog asks for the password again
+    }
+    FLogin = login;
+    ActionKorvitan->setEnabled(true);
+    LoadUserCfg();
+    InitAfterLogin();
+    CreateJournalTable();
+    UpdateTrayHint();
+    if (CommandLineHasN())
+        LoadOpenTask();
+    else
+        ActionKorvitanExecute();
+}
+
+void TfrKorvitanMainForm::LoadUserCfg() {
+    Variant fullName;
+    try {
+        SQL.SELECT(QStringLiteral("SELECT FullName FROM TabUserCfg WHERE LoginName=SUSER_SNAME()"), {fullName});
+    } catch (const db::DatabaseError&) {  // a missing table or row: the defaults apply
+    }
+    FUserFullName = VarCoalesce(fullName, Variant(QString())).ToString();
+
+    Variant kod, povolit, automaticky, onTop, prodleva, vyber, id;
+    try {
+        SQL.SELECT(QStringLiteral("SELECT E._KodCinnosti, E._InfoPovolit, E._InfoZobrAutomaticky, E._InfoAlwaysOnTop, "
+                                  "E._VarovaniProdleva, E._VarovaniVyberZakazky, CZ.ID \r"
+                                  "  FROM TabCisZam CZ \r"
+                                  "    LEFT OUTER JOIN TabCisZam_Ext E ON (E.ID=CZ.ID) \r"
+                                  "  WHERE CZ.LoginId=SUSER_SNAME() "),
+                   {kod, povolit, automaticky, onTop, prodleva, vyber, id});
+    } catch (const db::DatabaseError&) {
+    }
+    FKodCinnosti = VarCoalesce(kod, Variant(0)).ToInt();
+    gInfoPovolit = VarCoalesce(povolit, Variant(false)).ToBool();
+    gInfoZobrazAutomaticky = VarCoalesce(automaticky, Variant(false)).ToBool();
+    gInfoAlwaysOnTop = VarCoalesce(onTop, Variant(false)).ToBool();
+    gVarovaniProdleva = VarCoalesce(prodleva, Variant(0)).ToInt();
+    gVarovaniVyberZakazky = VarCoalesce(vyber, Variant(0)).ToInt();
+    IDZamestnance = VarCoalesce(id, Variant(0)).ToInt();
+    if (FUserFullName.isEmpty()) FUserFullName = FLogin;
+}
+
+void TfrKorvitanMainForm::InitAfterLogin() {
+    Konfigurace1->setEnabled(true);
+    if (gInfoPovolit) Infookno1->setEnabled(true);
+    TimerVarovani->setInterval(gVarovaniProdleva * 60000);
+    TimerVarovaniZmena->setInterval(gVarovaniVyberZakazky * 60000);
+
+    FTypyCinnosti.clear();
+    const QStringList section =
+        IniFile(services_.iniPath).ReadSectionValues(QStringLiteral("TypyCinnosti_") + QString::number(FKodCinnosti));
+    QStringList names;
+    for (const QString& entry : section) names << entry.mid(entry.indexOf(u'=') + 1);
+    QCollator collator;  // the workstation's locale: Czech puts "ch" after "h"
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(), collator);
+    for (const QString& name : names)
+        FTypyCinnosti << QStringLiteral("%1=%2").arg(GetNameOfValue(section, name), name);
+}
+
+void TfrKorvitanMainForm::ActionKorvitanExecute() {
+    if (!SQL.IsSQLOpen()) return;
+    LoadOpenTask();
+    emit TaskEntryRequested();
+}
+
+void TfrKorvitanMainForm::CreateJournalTable() { journal_->CreateJournalTable(); }
+
+void TfrKorvitanMainForm::LoadOpenTask() {
+    FTask = journal::OpenTask{};
+    FTask = journal_->LoadOpenTask();
+    UpdateTrayHint();
+}
+
+void TfrKorvitanMainForm::StartTask(const journal::TaskValues& v) {
+    journal_->StartTask(v, FPause, gCasVarovaniZmena);
+    LoadOpenTask();
+}
+
+void TfrKorvitanMainForm::UpdateOpenTask(const journal::TaskValues& v) { journal_->UpdateOpenTask(v); }
+
+void TfrKorvitanMainForm::CloseOpenTask(bool aDokonceno) { journal_->CloseOpenTask(aDokonceno, FPause, gCasVarovaniZmena); }
+
+void TfrKorvitanMainForm::UpdateTrayHint() {
+    QString hint = QStringLiteral(">>> ") + ApplicationTitle() + QStringLiteral(" <<<\r");
+    if (!SQL.IsSQLOpen()) {
+        hint += kNotSignedIn;
+    } else {
+        hint += QStringLiteral("Uživatel: ") + FUserFullName;
+        if (FTask.FIDLastAkce > 0) {
+            hint += QStringLiteral("\r\rTyp činnosti: ") +
+                    Trim(valueOfName(FTypyCinnosti, QString::number(FTask.FTypCinnosti))) + u'\r';
+            const TDateTime now = services_.clock->Now();
+            const double running = FPause.gCasPreruseni.value != 0 ? now - FPause.gCasPreruseni : 0.0;
+            const double net = (now - FTask.FCasZahajeni) - (FPause.gDobaPreruseni + running);
+            const qint64 seconds = static_cast<qint64>(std::trunc(net * kSecondsPerDay + 1e-6));
+            hint += QStringLiteral("Čas: %1:%2:%3")
+                        .arg(seconds / 3600)
+                        .arg(twoDigits(seconds / 60 % 60), twoDigits(seconds % 60));
+        }
+    }
+    FHint = hint;
+    services_.tray->SetHint(hint);
+}
+
+void TfrKorvitanMainForm::CloseForm() {
+    if (closed_) return;
+    closed_ = true;
+    emit Closed();
+}
+
+}  // namespace korvitan::app

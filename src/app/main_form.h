@@ -1,0 +1,114 @@
+// The hidden main form: owns the database session, the user's settings, the copy of the open task
+// and the pause accounting, and lives in the tray.
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "common/clock.h"
+#include "common/messagedlg.h"
+#include "common/tray.h"
+#include "db/sql_session.h"
+#include "journal/journal.h"
+
+namespace korvitan::app {
+
+// What the main form takes from its surroundings; tests hand in their own.
+struct MainFormServices {
+    TrayIcon* tray = nullptr;  // not owned
+    SleepFunction sleep = SleepOnThisThread;
+    const Clock* clock = nullptr;  // not owned
+    QStringList arguments;         // the command line after the program path
+    QString iniPath;               // Korvitan.ini
+    std::function<QString()> userName;
+    std::function<bool(const QString& server, const QString& db, QString& login, QString& heslo)> loginDialog;
+    std::function<quint16(const QString& text, MessageType type, MessageButtons buttons)> message;
+};
+
+// Real services: the tray, the system clock, the process's command line and folder, the dialogs.
+MainFormServices DefaultServices(TrayIcon& tray, const Clock& clock);
+
+class TfrKorvitanMainForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrKorvitanMainForm(MainFormServices services, QWidget* parent = nullptr);
+    ~TfrKorvitanMainForm() override;
+
+    // Signs in (from the command line or through the login dialog) and prepares the session.
+    // Runs from the event loop: the constructor posts it.
+    void WMLogin();
+
+    // The journal, with the main form's fields kept in step.
+    void CreateJournalTable();
+    void LoadOpenTask();
+    void StartTask(const journal::TaskValues& v);
+    void UpdateOpenTask(const journal::TaskValues& v);
+    void CloseOpenTask(bool aDokonceno);
+
+    void UpdateTrayHint();
+    const QString& TrayHint() const { return FHint; }
+
+    // Ends the program: emits Closed once.
+    void CloseForm();
+    bool IsClosed() const { return closed_; }
+
+    // State, read by the forms and by tests.
+    db::TSQL SQL;
+    QString FSQLServerName;
+    QString FSQLDBName;
+    QString FSQLDriver;
+    QString FUserFullName;
+    int FKodCinnosti = 0;
+    QStringList FTypyCinnosti;  // code=name, sorted by name
+    bool gInfoPovolit = false;
+    bool gInfoZobrazAutomaticky = false;
+    int gVarovaniProdleva = 0;
+    int gVarovaniVyberZakazky = 0;
+    bool gPauseEnable = false;
+    bool gEditace = false;
+    journal::OpenTask FTask;
+    qint32 IDZamestnance = 0;
+    bool gInfoAlwaysOnTop = false;
+    journal::PauseState FPause;
+    TDateTime gCasVarovaniZmena;
+    QString gPauseText;
+    TDateTime bpauza, bpreruseni, epauza, epreruseni;
+    bool FPrerusenoAutomatem = false;
+    QString FLogin;  // the login the session was opened with
+
+    QMenu* PopupMenu1 = nullptr;
+    QAction* ActionKorvitan = nullptr;
+    QAction* ActionUkoncit = nullptr;
+    QAction* Editovat1 = nullptr;
+    QAction* Infookno1 = nullptr;
+    QAction* Konfigurace1 = nullptr;
+    QTimer* TimerVarovani = nullptr;
+    QTimer* TimerVarovaniZmena = nullptr;
+    QTimer* TimerCas = nullptr;
+
+signals:
+    void Closed();
+    // "Evidence": the task entry form is to open for the open task (or a new one).
+    void TaskEntryRequested();
+
+private:
+    void FormCreate();
+    void LoadConnectionIni();
+    void LoadUserCfg();
+    void InitAfterLogin();
+    void ActionKorvitanExecute();
+    bool CommandLineHasN() const;
+
+    MainFormServices services_;
+    std::unique_ptr<journal::Journal> journal_;
+    QString FHint;
+    bool closed_ = false;
+};
+
+}  // namespace korvitan::app

@@ -1,0 +1,276 @@
+// Start-up and sign-in of the main form, with scripted dialogs and a fake tray, against the simulator.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <deque>
+
+#include "app/main_form.h"
+#include "common/version.h"
+#include "sim_server.h"
+
+using namespace korvitan;
+using namespace korvitan::app;
+
+namespace {
+
+class FakeTray : public TrayIcon {
+public:
+    bool available = true;
+    int attempts = 0;
+    QString hint;
+    void Show() override {
+        ++attempts;
+        if (!available) throw TrayUnavailableError("none");
+    }
+    void Hide() override {}
+    void SetHint(const QString& h) override { hint = h; }
+    void SetMenu(QMenu*) override {}
+    void OnDoubleClick(std::function<void()>) override {}
+};
+
+struct DialogAnswer {
+    bool ok;
+    QString login;
+    QString heslo;
+};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (korvitan::test::realServerConnectionString()) GTEST_SKIP() << "runs against the simulator";
+        SetApplicationTitle(DefaultApplicationTitle());
+        sim = std::make_unique<korvitan::test::SimServer>();
+        WriteIni(QStringLiteral("[Pripojeni]\nServer=%1\nDBName=KorvitanDemo\n\n[TypyCinnosti_0]\n"
+                                "2=Vývoj\n1=Montáž\n3=Analýza\n")
+                     .arg(QString::fromStdString(sim->serverName())));
+    }
+
+    void WriteIni(const QString& text, const QByteArray& encoding = "windows-1250") {
+        QFile f(dir.filePath("Korvitan.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(encoding.isEmpty() ? text.toUtf8() : QStringEncoder(encoding.constData()).encode(text));
+    }
+
+    // Creates the form and runs the posted sign-in.
+    std::unique_ptr<TfrKorvitanMainForm> Start(const QStringList& args) {
+        MainFormServices s;
+        s.tray = &tray;
+        s.sleep = [this](int) { ++sleeps; };
+        s.clock = &clock;
+        s.arguments = args;
+        s.iniPath = dir.filePath("Korvitan.ini");
+        s.userName = [] { return QStringLiteral("osuser"); };
+        s.loginDialog = [this](const QString&, const QString&, QString& login, QString& heslo) {
+            dialogShownWith << login;
+            if (answers.empty()) return false;
+            const DialogAnswer a = answers.front();
+            answers.pop_front();
+            if (a.ok) {
+                login = a.login;
+                heslo = a.heslo;
+            }
+            return a.ok;
+        };
+        s.message = [this](const QString& text, MessageType type, MessageButtons) {
+            messages << text;
+            EXPECT_EQ(type, MessageType::Error);
+            return quint16(mrOk);
+        };
+        auto form = std::make_unique<TfrKorvitanMainForm>(s);
+        closedSpy = std::make_unique<QSignalSpy>(form.get(), &TfrKorvitanMainForm::Closed);
+        entrySpy = std::make_unique<QSignalSpy>(form.get(), &TfrKorvitanMainForm::TaskEntryRequested);
+        QCoreApplication::processEvents();
+        return form;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<korvitan::test::SimServer> sim;
+    FakeTray tray;
+    int sleeps = 0;
+    ManualClock clock{FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 0)))};
+    std::deque<DialogAnswer> answers;
+    QStringList dialogShownWith;
+    QStringList messages;
+    std::unique_ptr<QSignalSpy> closedSpy, entrySpy;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, CommandLineSignInSkipsTheDialog) {
+    auto form = Start({"/L", "demo", "/P", "demo"});
+    EXPECT_TRUE(dialogShownWith.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_TRUE(form->SQL.IsSQLOpen());
+    EXPECT_EQ(form->FUserFullName, "Jana Dvořáková");
+    EXPECT_EQ(form->IDZamestnance, 1);
+    EXPECT_TRUE(form->gInfoPovolit);
+    EXPECT_EQ(form->gVarovaniProdleva, 30);
+    EXPECT_EQ(form->TimerVarovani->interval(), 30 * 60000);
+    EXPECT_FALSE(form->TimerVarovani->isActive());
+    EXPECT_TRUE(form->Konfigurace1->isEnabled());
+    EXPECT_TRUE(form->Infookno1->isEnabled());
+    EXPECT_TRUE(form->ActionKorvitan->isEnabled());
+    EXPECT_EQ(form->FTypyCinnosti, (QStringList{"3=Analýza", "1=Montáž", "2=Vývoj"}));
+    EXPECT_EQ(entrySpy->count(), 1);  // no /N: the task entry form is asked for
+    EXPECT_EQ(tray.hint, QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rUživatel: Jana Dvořáková"));
+    // The journal table exists now.
+    Variant id;
+    form->SQL.SELECT("SELECT OBJECT_ID(N'GTabExtEvidenceUkolu')", {id});
+    EXPECT_FALSE(id.IsNull());
+}
+
+TEST_F(MainFormTest, WhichSwitchesShowTheDialog) {
+    struct Case {
+        QStringList args;
+        QString suggested;  // the login the dialog shows
+    };
+    const Case cases[] = {
+        {{"/L", "demo"}, "osuser"},
+        {{"/P", "demo"}, "osuser"},
+        {{}, "osuser"},
+    };
+    for (const Case& c : cases) {
+        dialogShownWith.clear();
+        answers = {{true, "demo", "demo"}};
+        auto form = Start(c.args);
+        EXPECT_EQ(dialogShownWith, QStringList{c.suggested});
+        EXPECT_TRUE(form->SQL.IsSQLOpen());
+    }
+}
+
+TEST_F(MainFormTest, AWrongPasswordOnTheCommandLineEndsTheProgram) {
+    auto form = Start({"/L", "demo", "/P", "spatne"});
+    EXPECT_EQ(messages, QStringList{"Login failed for user 'demo'."});
+    EXPECT_EQ(closedSpy->count(), 1);
+    EXPECT_TRUE(dialogShownWith.isEmpty());
+}
+
+TEST_F(MainFormTest, AWrongPasswordInTheDialogAsksAgain) {
+    answers = {{true, "demo", "spatne"}, {true, "demo", "demo"}};
+    auto form = Start({});
+    EXPECT_EQ(messages, QStringList{"Login failed for user 'demo'."});
+    EXPECT_EQ(dialogShownWith, (QStringList{"osuser", "demo"}));
+    EXPECT_TRUE(form->SQL.IsSQLOpen());
+    EXPECT_EQ(closedSpy->count(), 0);
+
+    answers = {{false, "", ""}};  // cancelled: the program ends quietly
+    auto cancelled = Start({});
+    EXPECT_EQ(closedSpy->count(), 1);
+    EXPECT_FALSE(cancelled->SQL.IsSQLOpen());
+}
+
+TEST_F(MainFormTest, BrokenOrIncompleteIni) {
+    const QByteArray garbage("\x00\xff[\x01=\x02\n\xfe\xfe", 9);
+    struct Case {
+        QByteArray bytes;
+    };
+    const QByteArray cases[] = {QByteArray(), QByteArray("[Pripojeni]\nServer=x\n"), garbage};
+    for (const QByteArray& bytes : cases) {
+        QFile f(dir.filePath("Korvitan.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        messages.clear();
+        answers = {{true, "demo", "demo"}};
+        auto form = Start({});
+        EXPECT_EQ(messages, QStringList{"Nejsou zadány parametry pro přihlášení."});
+        EXPECT_EQ(closedSpy->count(), 1);
+    }
+    QFile::remove(dir.filePath("Korvitan.ini"));
+    messages.clear();
+    auto missing = Start({"/L", "demo", "/P", "demo"});
+    EXPECT_EQ(messages, QStringList{"Nejsou zadány parametry pro přihlášení."});
+}
+
+TEST_F(MainFormTest, Utf8IniWithMarkAndCzechSorting) {
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+    WriteIni(QStringLiteral("\uFEFF[pripojeni]\nserver = %1\ndbname=KorvitanDemo\n[TypyCinnosti_0]\n"
+                            "1=chata\n2=Hrad\n3=cihla\n4=Čaj\n5=hrad\n6=Ámos\n7=Čaj\n")
+                 .arg(QString::fromStdString(sim->serverName())),
+             QByteArray());
+    auto form = Start({"/L", "demo", "/P", "demo", "/n"});
+    QLocale::setDefault(QLocale::c());
+    ASSERT_TRUE(form->SQL.IsSQLOpen());
+    // Czech: Á with A, Č after C, "ch" after "h", case ignored; the same name twice takes the first code.
+    EXPECT_EQ(form->FTypyCinnosti,
+              (QStringList{"6=Ámos", "3=cihla", "4=Čaj", "4=Čaj", "2=Hrad", "5=hrad", "1=chata"}));
+    EXPECT_EQ(entrySpy->count(), 0);  // /n: stays in the tray
+}
+
+TEST_F(MainFormTest, OnlyAWholeNSwitchCounts) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/Nx"});
+    EXPECT_EQ(entrySpy->count(), 1);
+    auto quiet = Start({"-N", "/L", "demo", "/P", "demo"});
+    EXPECT_EQ(entrySpy->count(), 0);
+}
+
+TEST_F(MainFormTest, UsersWithoutNameOrEmployeeRecord) {
+    auto host = Start({"/L", "host", "/P", "host"});
+    ASSERT_TRUE(host->SQL.IsSQLOpen());
+    EXPECT_EQ(host->FUserFullName, "host");  // a NULL full name shows the login
+    EXPECT_EQ(host->IDZamestnance, 0);
+    EXPECT_EQ(host->FKodCinnosti, 0);
+    EXPECT_FALSE(host->gInfoPovolit);
+    EXPECT_TRUE(host->TrayHint().endsWith("Uživatel: host"));
+
+    auto svoboda = Start({"/L", "svoboda", "/P", "svoboda"});
+    EXPECT_EQ(svoboda->FUserFullName, "svoboda");
+    EXPECT_GT(svoboda->IDZamestnance, 0);
+    EXPECT_EQ(svoboda->gVarovaniProdleva, 0);
+}
+
+TEST_F(MainFormTest, NoTrayEndsQuietlyAfterThirtyOneAttempts) {
+    tray.available = false;
+    auto form = Start({"/L", "demo", "/P", "demo"});
+    EXPECT_EQ(tray.attempts, 31);
+    EXPECT_EQ(sleeps, 30);
+    EXPECT_EQ(closedSpy->count(), 1);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(form->FSQLServerName.isEmpty());  // the INI file was not read
+    EXPECT_FALSE(form->SQL.IsSQLOpen());
+}
+
+TEST_F(MainFormTest, AServerThatIsDownShowsTheErrorAndTheDialogAgain) {
+    WriteIni("[Pripojeni]\nServer=127.0.0.1,1\nDBName=KorvitanDemo\n");
+    answers = {{true, "demo", "demo"}, {false, "", ""}};
+    auto form = Start({});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_FALSE(messages[0].isEmpty());
+    EXPECT_EQ(dialogShownWith, (QStringList{"osuser", "demo"}));
+    EXPECT_EQ(closedSpy->count(), 1);
+}
+
+TEST_F(MainFormTest, TrayHintShowsTheRunningTask) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    sim->fixClock("2026-03-02 08:00:00");
+    journal::TaskValues v;
+    v.aTypCinnosti = 1;
+    form->StartTask(v);
+    clock.Set(FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 10, 9))));
+    form->FPause.gDobaPreruseni = 5 * 60 * kOneSecond;
+    form->UpdateTrayHint();
+    EXPECT_EQ(form->TrayHint(), QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rUživatel: Jana Dvořáková\r\r"
+                                               "Typ činnosti: Montáž\rČas: 1:05:09"));
+    clock.Set(FromQDateTime(QDateTime(QDate(2026, 3, 3), QTime(9, 0, 0))));
+    form->FPause = {};
+    form->UpdateTrayHint();
+    EXPECT_TRUE(form->TrayHint().endsWith("Čas: 25:00:00"));
+}
+
+TEST(MainFormBeforeSignIn, HintSaysNotSignedIn) {
+    SetApplicationTitle(DefaultApplicationTitle());
+    FakeTray tray;
+    ManualClock clock;
+    MainFormServices s;
+    s.tray = &tray;
+    s.clock = &clock;
+    s.iniPath = "/nonexistent/Korvitan.ini";
+    TfrKorvitanMainForm form(s);  // the posted sign-in never runs here
+    EXPECT_EQ(tray.hint, QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rNepřihlášen"));
+    EXPECT_FALSE(form.ActionKorvitan->isEnabled());
+    EXPECT_FALSE(form.Editovat1->isEnabled());
+}

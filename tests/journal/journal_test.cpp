@@ -1,0 +1,205 @@
+// The journal's statements against the simulator, with the server's clock fixed.
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "journal/journal.h"
+#include "sim_server.h"
+
+using namespace korvitan;
+using namespace korvitan::journal;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+TDateTime At(int h, int m, int s, int ms = 0) {
+    return FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(h, m, s, ms)));
+}
+
+struct Row {
+    int id = 0;
+    Variant idKolegy, akce, zakazka, typ, dokonceno, poznamka, celk;
+    QDateTime datum;
+};
+
+class JournalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (korvitan::test::realServerConnectionString()) GTEST_SKIP() << "needs the simulator's clock";
+        sim = std::make_unique<korvitan::test::SimServer>();
+        sim->fixClock("2026-03-02 08:00:00");
+        QString error;
+        ASSERT_TRUE(sql.OpenSQLServer("test", error, Q(sim->serverName()), "KorvitanDemo", "demo", "demo", false))
+            << error.toStdString();
+        journal = std::make_unique<Journal>(sql);
+        journal->CreateJournalTable();
+        sim->clearBatches();
+    }
+
+    std::vector<Row> Rows() {
+        auto q = sql.CreateQuery();
+        q->SQL << "SELECT ID, IDKolegy, Akce, IDZakazka, TypCinnosti, Dokonceno, Poznamka, CelkCasS, DatumPor "
+                  "FROM GTabExtEvidenceUkolu ORDER BY ID";
+        q->Open();
+        std::vector<Row> rows;
+        for (; !q->Eof(); q->Next())
+            rows.push_back({q->Fields(0).AsInteger(), q->Fields(1).AsVariant(), q->Fields(2).AsVariant(),
+                            q->Fields(3).AsVariant(), q->Fields(4).AsVariant(), q->Fields(5).AsVariant(),
+                            q->Fields(6).AsVariant(), q->Fields(7).AsVariant(),
+                            ToQDateTime(q->Fields(8).AsVariant().ToDateTime())});
+        return rows;
+    }
+
+    void Start(const TaskValues& v = {}) { journal->StartTask(v, pause, casVarovaniZmena); }
+
+    std::unique_ptr<korvitan::test::SimServer> sim;
+    db::TSQL sql;
+    std::unique_ptr<Journal> journal;
+    PauseState pause;
+    TDateTime casVarovaniZmena;
+};
+
+}  // namespace
+
+TEST_F(JournalTest, NetTimeSubtractsFinishedAndRunningPauses) {
+    struct Case {
+        double finishedSeconds;
+        TDateTime runningSince;  // 0: no pause runs at the end
+        int expected;
+    };
+    const Case cases[] = {
+        {300, {}, 1500},
+        {300, At(8, 20, 0), 900},
+        {2.4, {}, 1798},
+        {2.6, {}, 1797},
+        {2.5, {}, 1798},  // a half goes to the even neighbour
+    };
+    for (const Case& c : cases) {
+        sim->fixClock("2026-03-02 08:00:00");
+        Start();
+        sim->fixClock("2026-03-02 08:30:00");
+        pause.gDobaPreruseni = c.finishedSeconds / kSecondsPerDay;
+        pause.gCasPreruseni = c.runningSince;
+        journal->CloseOpenTask(false, pause, {});
+        EXPECT_EQ(Rows().back().celk.ToInt(), c.expected) << c.finishedSeconds;
+        EXPECT_EQ(pause.gDobaPreruseni, 0);
+        EXPECT_EQ(pause.gCasPreruseni.value, 0);
+    }
+}
+
+TEST_F(JournalTest, StartingWhileATaskRunsLinksThePair) {
+    TaskValues first;
+    first.aIDZakazka = 1;
+    first.aTypCinnosti = 0;
+    Start(first);
+    sim->fixClock("2026-03-02 09:15:00");
+    TaskValues second;
+    second.aTypCinnosti = -1;
+    Start(second);
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    // The earlier task: open row and closing row pointing at each other.
+    EXPECT_EQ(rows[0].akce.ToInt(), kAkceOpen);
+    EXPECT_EQ(rows[0].idKolegy.ToInt(), rows[1].id);
+    EXPECT_EQ(rows[1].akce.ToInt(), kAkceClose);
+    EXPECT_EQ(rows[1].idKolegy.ToInt(), rows[0].id);
+    EXPECT_EQ(rows[1].zakazka.ToInt(), 1);
+    EXPECT_EQ(rows[1].typ.ToInt(), 0);  // code 0 is a real activity
+    EXPECT_EQ(rows[1].dokonceno.ToInt(), 0);
+    EXPECT_EQ(rows[1].celk.ToInt(), 4500);
+    EXPECT_EQ(rows[1].datum, QDateTime(QDate(2026, 3, 2), QTime(9, 15)));
+    // The new one, running.
+    EXPECT_TRUE(rows[2].idKolegy.IsNull());
+    EXPECT_TRUE(rows[2].typ.IsNull());
+    EXPECT_TRUE(rows[2].zakazka.IsNull());
+    EXPECT_TRUE(rows[2].celk.IsNull());
+    EXPECT_EQ(rows[2].dokonceno.ToInt(), 0);
+}
+
+TEST_F(JournalTest, ClosingWithoutAnOpenRowWritesNothing) {
+    journal->CloseOpenTask(true, pause, {});
+    EXPECT_TRUE(Rows().empty());
+    Start();
+    journal->CloseOpenTask(true, pause, {});
+    journal->CloseOpenTask(true, pause, {});
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].dokonceno.ToInt(), 1);
+}
+
+TEST_F(JournalTest, NotesAreStoredAsTyped) {
+    const QString notes[] = {
+        "   ",
+        "O'Neil řekl: \"hotovo\"",
+        "první řádek\ngo\r\n  Go  \rposlední",  // lines that would cut a script
+        "--",
+    };
+    for (const QString& note : notes) {
+        TaskValues v;
+        v.aPoznamka = note;
+        Start(v);
+        const Variant stored = Rows().back().poznamka;
+        if (Trim(note).isEmpty())
+            EXPECT_TRUE(stored.IsNull());
+        else
+            EXPECT_EQ(stored.ToString(), note);
+        journal->UpdateOpenTask(v);
+        EXPECT_EQ(Rows().back().poznamka.IsNull() ? QString() : Rows().back().poznamka.ToString(),
+                  Trim(note).isEmpty() ? QString() : note);
+    }
+    // Each write went to the server as one batch, lines separated as composed.
+    TaskValues last;
+    last.aPoznamka = "--";
+    QStringList updates;
+    for (const auto& b : sim->batches())
+        if (Q(b.text).startsWith("/*frMain004*/")) updates << Q(b.text);
+    ASSERT_EQ(updates.size(), 4);
+    EXPECT_EQ(updates.back(), UpdateOpenTaskStatement(last) + "\r\n");
+}
+
+TEST_F(JournalTest, ADeclinedQuestionBooksBothRowsAtTheWorkstationTime) {
+    Start();
+    sim->fixClock("2026-03-02 10:40:00");
+    casVarovaniZmena = At(10, 15, 0);
+    Start();
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].datum, QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
+    EXPECT_EQ(rows[1].celk.ToInt(), 8100);
+    EXPECT_EQ(rows[2].datum, QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
+    EXPECT_EQ(casVarovaniZmena.value, 0);
+}
+
+TEST_F(JournalTest, LoadOpenTaskReadsTheJoinedObjects) {
+    EXPECT_EQ(journal->LoadOpenTask().FIDLastAkce, 0);
+    // Any order of the demo data, then a task booked to it.
+    Variant id, cislo, nazev;
+    sql.SELECT("SELECT TOP 1 ID, CisloZakazky, Nazev FROM TabZakazka ORDER BY ID", {id, cislo, nazev});
+    TaskValues v;
+    v.aIDZakazka = id.ToInt();
+    v.aTypCinnosti = 3;
+    v.aPoznamka = "Poznámka";
+    Start(v);
+    OpenTask task = journal->LoadOpenTask();
+    EXPECT_GT(task.FIDLastAkce, 0);
+    EXPECT_EQ(task.FIDZakazka, id.ToInt());
+    EXPECT_EQ(task.FZakazka, cislo.ToString() + " - " + nazev.ToString());
+    EXPECT_EQ(task.FTypCinnosti, 3);
+    EXPECT_EQ(task.FPoznamka, "Poznámka");
+    EXPECT_EQ(task.FIDKmenZbozi, 0);
+    EXPECT_EQ(task.FKmenZbozi, "");
+    EXPECT_EQ(ToQDateTime(task.FCasZahajeni), QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+
+    // The order disappears from the ERP: the task loads without it.
+    sql.ExecSQL(QStringLiteral("UPDATE GTabExtEvidenceUkolu SET IDZakazka=987654"));
+    task = journal->LoadOpenTask();
+    EXPECT_EQ(task.FIDZakazka, 0);
+    EXPECT_EQ(task.FZakazka, "");
+}
+
+TEST_F(JournalTest, TheTableIsCreatedOnce) {
+    journal->CreateJournalTable();
+    const auto batches = sim->batches();
+    ASSERT_EQ(batches.size(), 1u);  // only the existence check
+    EXPECT_NE(batches[0].text.find("OBJECT_ID"), std::string::npos);
+}

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include "common/version.h"
+#include "windows/login_form.h"
+
+using namespace korvitan;
+using namespace korvitan::windows;
+
+TEST(LoginForm, SignInNeedsANameButNoPassword) {
+    TfrLoginForm form;
+    form.Prepare("srv", "db", "");
+    struct Case {
+        QString name;
+        bool enabled;
+    };
+    const Case cases[] = {{"", false}, {"   ", false}, {"\t", false}, {"novak", true}, {"  novak ", true}};
+    for (const Case& c : cases) {
+        form.EditLogin->setText(c.name);
+        EXPECT_EQ(form.ButtonOk->isEnabled(), c.enabled) << c.name.toStdString();
+    }
+}
+
+TEST(LoginForm, StatusTextAndCaption) {
+    SetApplicationTitle(DefaultApplicationTitle());
+    TfrLoginForm form;
+    form.Prepare("", "", "x");
+    EXPECT_EQ(form.StatusBar1->currentMessage(), "SERVER:    DB: ");
+    form.Prepare("sql\\ERP", "Výroba", "x");
+    EXPECT_EQ(form.StatusBar1->currentMessage(), "SERVER: sql\\ERP   DB: Výroba");
+    EXPECT_EQ(form.StatusBar1->toolTip(), form.StatusBar1->currentMessage());
+    EXPECT_EQ(form.windowTitle(), "Korvitan - morvadel v1.7");
+    EXPECT_EQ(form.EditHeslo->echoMode(), QLineEdit::Password);
+}
+
+namespace {
+
+// Answers the dialog that Go shows, from inside its modal loop.
+void answerDialog(std::function<void(TfrLoginForm&)> answer) {
+    QTimer::singleShot(0, [answer] {
+        auto* form = qobject_cast<TfrLoginForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        answer(*form);
+    });
+}
+
+}  // namespace
+
+TEST(LoginForm, GoTrimsTheNameButNotThePassword) {
+    answerDialog([](TfrLoginForm& form) {
+        EXPECT_EQ(form.EditLogin->text(), "navrh");
+        EXPECT_EQ(form.EditHeslo->text(), "");  // the password on entry is never shown
+        form.EditLogin->setText("  novák \t");
+        form.EditHeslo->setText(" tajné heslo ");
+        QTest::keyClick(form.EditHeslo, Qt::Key_Return);
+    });
+    QString login = "navrh", heslo = "staré";
+    EXPECT_TRUE(TfrLoginForm::Go("srv", "db", login, heslo));
+    EXPECT_EQ(login, "novák");
+    EXPECT_EQ(heslo, " tajné heslo ");
+}
+
+TEST(LoginForm, EnterOnABlankNameDoesNothingAndEscCancels) {
+    answerDialog([](TfrLoginForm& form) {
+        form.EditLogin->setText("   ");
+        QTest::keyClick(form.EditLogin, Qt::Key_Return);
+        EXPECT_TRUE(form.isVisible());
+        QTest::keyClick(form.EditLogin, Qt::Key_Escape);
+    });
+    QString login = "navrh", heslo = "staré";
+    EXPECT_FALSE(TfrLoginForm::Go("srv", "db", login, heslo));
+    EXPECT_EQ(login, "navrh");
+    EXPECT_EQ(heslo, "staré");
+}
