@@ -38,9 +38,21 @@ korvitan_install_packages() {
   fi
 }
 
-# korvitan_build <build dir> [extra cmake args...]
+# korvitan_build <build dir> [extra cmake args...] [-- targets...]
 korvitan_build() {
   local dir=$1; shift
-  cmake -S "$KORVITAN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$dir" -j "$(nproc)"
+  local args=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift && targets=("$@")
+  cmake -S "$KORVITAN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${args[@]}"
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+  else
+    cmake --build "$dir" -j "$(nproc)"
+  fi
+}
+
+# The test binaries that carry the label "tsan".
+korvitan_tsan_targets() {
+  echo db_pool_tests
 }
