@@ -90,7 +90,12 @@ Variant readCell(SQLHSTMT stmt, SQLUSMALLINT column, Variant::Type type, bool tr
         if (indicator == SQL_NULL_DATA) return Variant::Null();
         const qsizetype capacity = static_cast<qsizetype>(std::size(buffer)) - 1;  // room for the NUL
         const bool more = indicator == SQL_NO_TOTAL || indicator / 2 > capacity;
-        text += odbc::FromWide(buffer, more ? capacity : indicator / 2);
+        const qsizetype chars = more ? capacity : indicator / 2;
+        if (!more && text.isEmpty()) {  // the common case: the whole value in one piece
+            text = odbc::FromWide(buffer, chars);
+            break;
+        }
+        text.append(reinterpret_cast<const QChar*>(buffer), chars);
         if (!more) break;
     }
     return Variant(trimBlanks ? trimTrailingBlanks(text) : text);
