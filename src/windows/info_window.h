@@ -1,0 +1,52 @@
+// The small window that keeps the running task in front of the user while the main form stays in
+// the tray. The task entry form refills it; a click on its text opens the task entry form.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "windows/info_source.h"
+
+class QLabel;
+
+namespace korvitan::windows {
+
+// The background of the info window's text: a bright yellow.
+inline constexpr int kInfoLabelRed = 239, kInfoLabelGreen = 244, kInfoLabelBlue = 47;
+
+// A text whose lines are separated by CR, as the windows build it, with line breaks a label shows
+// (Qt labels break lines only at LF).
+QString LabelLines(const QString& text);
+
+class TFInfo : public QWidget {
+    Q_OBJECT
+public:
+    // gInfoAlwaysOnTop is fixed for the window's life: a changed setting applies from the next
+    // start. L_InfoClick runs onL_InfoClick with the label as sender (the main form's
+    // ActionKorvitanExecute). The window is a top-level window also when it has a parent.
+    TFInfo(bool gInfoAlwaysOnTop, std::function<void(QObject* sender)> onL_InfoClick, QWidget* parent = nullptr);
+
+    // Rebuilds the text. form null: the task was completed, the window goes empty. zahajeni: a task
+    // was started, so the task lines are taken from the form; otherwise only the state line follows
+    // the form's pause button and the task lines stay as they were at the start.
+    void RefreshInfo(const InfoSource* form, bool zahajeni);
+
+    // The state line and the task lines, separated by CR; L_Info shows it line by line.
+    QString InfoText() const { return FInfoText; }
+
+    void L_InfoClick();
+
+    QLabel* L_Info = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString gText;
+    QString FInfoText;
+    std::function<void(QObject*)> FOnL_InfoClick;
+};
+
+}  // namespace korvitan::windows

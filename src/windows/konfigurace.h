@@ -1,0 +1,61 @@
+// The tray menu's "Konfigurace": the dialog, then the settings applied at once and saved for the
+// signed-in employee.
+#pragma once
+
+#include <QString>
+
+#include "windows/user_settings.h"
+
+class QTimer;
+
+namespace korvitan::db {
+class TSQL;
+}
+
+namespace korvitan::windows {
+
+class TFKonfig;
+
+// What Konfigurace1Click needs of the main form, which implements it; tests hand in their own.
+// The names differ from the main form's fields, so the form can implement it directly.
+class KonfigHost {
+public:
+    virtual ~KonfigHost() = default;
+
+    // gInfoPovolit and the other four fields.
+    virtual UserSettings CurrentSettings() const = 0;
+    // Takes the saved settings into those fields.
+    virtual void ApplySettings(const UserSettings& s) = 0;
+    // IDZamestnance: 0 when the signed-in user is no employee of the ERP.
+    virtual qint32 EmployeeID() const = 0;
+    // The main form's session SQL.
+    virtual db::TSQL& Session() = 0;
+    // TimerVarovani ("Stále rozpracováno?") and TimerVarovaniZmena (the elapsed time question).
+    virtual QTimer& ReminderTimer() = 0;
+    virtual QTimer& QuestionTimer() = 0;
+    // The tray menu item Infookno1 ("Info okno").
+    virtual void SetInfookno1Enabled(bool enabled) = 0;
+    // Infookno1Click: shows the info window unless it is visible already.
+    virtual void ShowInfoWindow() = 0;
+    // The plain message box: the text and an OK button.
+    virtual void ShowMessage(const QString& text) = 0;
+};
+
+// Sets a reminder's interval in minutes, kept within 0 to 9999. 0 stops the timer, since a Qt timer of interval 0 would
+// fire continuously; otherwise a running timer counts anew only when the interval changed and a
+// stopped one stays stopped.
+void SetReminderInterval(QTimer& timer, int minutes);
+
+enum class KonfigResult {
+    AlreadyOpen,  // the dialog was on screen: nothing done
+    Cancelled,    // "Storno" or closed: nothing changed
+    NotSaved,     // applied for this run, but the user is no employee: the message was shown
+    Saved,        // applied and written to TabCisZam_Ext
+};
+
+// Runs FKonfig with the host's settings. On "Uložit" the settings are applied (fields, "Info okno",
+// the info window when it is to open by itself, the reminder intervals) and then saved. A database
+// error while saving reaches the caller after the settings have taken effect.
+KonfigResult Konfigurace1Click(TFKonfig& FKonfig, KonfigHost& host);
+
+}  // namespace korvitan::windows

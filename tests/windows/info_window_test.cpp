@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "windows/info_window.h"
+
+using namespace korvitan::windows;
+
+namespace {
+
+// The task entry form as the info window sees it.
+struct TaskForm : InfoSource {
+    QString status = "Uživatel: Jana Dvořáková", typ = "Montáž";
+    QString orgCislo = "10", orgNazev = "Šroubárna", dilecRegCis = "D-10", dilecNazev = "Hřídel";
+    QString zakCislo = "3001", zakNazev = "Linka", strCislo = "200", strNazev = "Výroba";
+    QString proCislo = "300", proNazev = "Projekt A";
+    QString poznamka = "první\r\ndruhá";
+    QString pause = "Přerušit";
+
+    QString StatusBarPanel1Text() const override { return status; }
+    QString ComboBoxTypCinnostiText() const override { return typ; }
+    QString ComboEditHEOrg_CisloText() const override { return orgCislo; }
+    QString ComboEditHEOrg_NazevText() const override { return orgNazev; }
+    QString ComboEditHEDilec_RegCisText() const override { return dilecRegCis; }
+    QString ComboEditHEDilec_NazevText() const override { return dilecNazev; }
+    QString ComboEditHEZakazka_CisloText() const override { return zakCislo; }
+    QString ComboEditHEZakazka_NazevText() const override { return zakNazev; }
+    QString ComboEditHEStredisko_CisloText() const override { return strCislo; }
+    QString ComboEditHEStredisko_NazevText() const override { return strNazev; }
+    QString ComboEditHEPro_CisloText() const override { return proCislo; }
+    QString ComboEditHEPro_nazevText() const override { return proNazev; }
+    QString MemoPoznamkaText() const override { return poznamka; }
+    QString PauseText() const override { return pause; }
+};
+
+const QString kRunning = "Prováděný úkol: Probíhá";
+const QString kPaused = "Prováděný úkol: Přerušen";
+
+QString Lines(const QStringList& lines) { return lines.join('\r'); }
+
+QStringList TaskLines(const QString& poznamka) {
+    return {"Uživatel: Jana Dvořáková", "Typ činnosti: Montáž",  "Organizace: 10 - Šroubárna",
+            "Dílec: D-10 - Hřídel",     "Zakázka: 3001 - Linka", "Středisko: 200 - Výroba",
+            "Projekt: 300 - Projekt A", "Poznámka: " + poznamka};
+}
+
+}  // namespace
+
+TEST(InfoWindow, AStartShowsTheStateAndTheTaskLinesSeparatedByCR) {
+    TFInfo info(false, {});
+    TaskForm form;
+    info.RefreshInfo(&form, true);
+    EXPECT_EQ(info.InfoText(), Lines(QStringList{kRunning} + TaskLines("první | druhá")));
+    EXPECT_FALSE(info.InfoText().endsWith('\r'));
+    // Qt labels break lines only at LF.
+    EXPECT_EQ(info.L_Info->text(), QString(info.InfoText()).replace('\r', '\n'));
+}
+
+TEST(InfoWindow, EveryKindOfLineBreakInTheNoteIsJoinedByABar) {
+    struct Case {
+        QString note, shown;
+    };
+    const Case cases[] = {
+        {"a\r\nb\rc\nd", "a | b | c | d"},
+        {"a\r\n\r\nb", "a |  | b"},
+        {"", ""},
+        {"<b>x</b> & y", "<b>x</b> & y"},
+    };
+    TFInfo info(false, {});
+    for (const Case& c : cases) {
+        TaskForm form;
+        form.poznamka = c.note;
+        info.RefreshInfo(&form, true);
+        EXPECT_TRUE(info.InfoText().endsWith("\rPoznámka: " + c.shown)) << c.note.toStdString();
+    }
+    EXPECT_EQ(info.L_Info->textFormat(), Qt::PlainText);  // a note is never read as markup
+}
+
+TEST(InfoWindow, EmptyLookupFieldsStillShowEveryLineWithItsSeparator) {
+    TFInfo info(false, {});
+    TaskForm form;
+    form.typ = form.orgCislo = form.orgNazev = form.dilecRegCis = form.dilecNazev = form.zakCislo = form.zakNazev =
+        form.strCislo = form.strNazev = form.proCislo = form.proNazev = form.poznamka = "";
+    info.RefreshInfo(&form, true);
+    EXPECT_EQ(info.InfoText(), Lines({kRunning, "Uživatel: Jana Dvořáková", "Typ činnosti: ", "Organizace:  - ",
+                                      "Dílec:  - ", "Zakázka:  - ", "Středisko:  - ", "Projekt:  - ", "Poznámka: "}));
+}
+
+TEST(InfoWindow, PauseAndResumeChangeOnlyTheStateLineAndCompletionEmptiesIt) {
+    TFInfo info(false, {});
+    TaskForm form;
+    info.RefreshInfo(&form, true);
+    const QString task = Lines(TaskLines("první | druhá"));
+
+    // Fields changed in the form without a new start do not reach the window.
+    form.zakCislo = "9999";
+    form.poznamka = "jiná";
+    form.pause = "Pokračovat";
+    info.RefreshInfo(&form, false);
+    EXPECT_EQ(info.InfoText(), kPaused + '\r' + task);
+    form.pause = "Přerušit";
+    info.RefreshInfo(&form, false);
+    EXPECT_EQ(info.InfoText(), kRunning + '\r' + task);
+    form.pause = "";  // anything but "Přerušit" counts as paused
+    info.RefreshInfo(&form, false);
+    EXPECT_EQ(info.InfoText(), kPaused + '\r' + task);
+
+    info.RefreshInfo(nullptr, false);
+    EXPECT_EQ(info.InfoText(), "");
+    EXPECT_EQ(info.L_Info->text(), "");
+    // The old task lines are gone for good, not just hidden.
+    form.pause = "Přerušit";
+    info.RefreshInfo(&form, false);
+    EXPECT_EQ(info.InfoText(), kRunning + '\r');
+}
+
+TEST(InfoWindow, TopMostOnlyWhenCreatedSoAndItsColours) {
+    for (bool onTop : {false, true}) {
+        TFInfo info(onTop, {});
+        EXPECT_EQ(info.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        EXPECT_TRUE(info.isWindow());
+    }
+    QWidget owner;
+    TFInfo info(true, {}, &owner);
+    EXPECT_TRUE(info.isWindow());  // a window of its own also with an owner
+    EXPECT_EQ(info.windowTitle(), "Informační okno - morvadel");
+    EXPECT_EQ(info.L_Info->palette().color(QPalette::Window), QColor(239, 244, 47));
+    EXPECT_TRUE(info.L_Info->autoFillBackground());
+    EXPECT_EQ(info.palette().color(QPalette::Window), info.palette().color(QPalette::ToolTipBase));
+    EXPECT_TRUE(info.L_Info->wordWrap());
+    EXPECT_TRUE(info.L_Info->font().bold());
+}
+
+TEST(InfoWindow, ALeftClickOnTheTextCallsBackWithTheLabelAsSender) {
+    std::vector<QObject*> senders;
+    TFInfo info(false, [&](QObject* sender) { senders.push_back(sender); });
+    info.show();
+    QTest::mouseClick(info.L_Info, Qt::RightButton);
+    EXPECT_TRUE(senders.empty());
+    QTest::mouseClick(info.L_Info, Qt::LeftButton);
+    ASSERT_EQ(senders.size(), 1u);
+    EXPECT_EQ(senders[0], info.L_Info);
+}
+
+TEST(InfoWindow, ClosingOnlyHidesAndKeepsTheText) {
+    TFInfo info(false, {});
+    TaskForm form;
+    info.RefreshInfo(&form, true);
+    info.show();
+    EXPECT_TRUE(info.close());
+    EXPECT_FALSE(info.isVisible());
+    info.show();
+    form.pause = "Pokračovat";
+    info.RefreshInfo(&form, false);
+    EXPECT_EQ(info.InfoText(), kPaused + '\r' + Lines(TaskLines("první | druhá")));
+}

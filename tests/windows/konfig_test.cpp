@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "common/messagedlg.h"
+#include "konfig_host.h"
+#include "windows/konfig_dialog.h"
+#include "windows/konfigurace.h"
+
+using namespace korvitan;
+using namespace korvitan::windows;
+using korvitan::windows::test::FakeKonfigHost;
+
+namespace {
+
+// Answers the dialog from inside its modal loop.
+void Answer(std::function<void(TFKonfig&)> answer) {
+    QTimer::singleShot(0, [answer] {
+        auto* dialog = qobject_cast<TFKonfig*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        answer(*dialog);
+    });
+}
+
+void Save(TFKonfig& d) { QTest::mouseClick(d.B_Ulozit, Qt::LeftButton); }
+
+const UserSettings kDemo{true, true, false, 30, 15};
+
+}  // namespace
+
+TEST(KonfigDialog, UntickingPovolitDisablesTheTwoBoxesButKeepsTheirTicks) {
+    TFKonfig dialog;
+    dialog.Prepare(kDemo);
+    EXPECT_TRUE(dialog.ChB_InfoZobrAutomaticky->isEnabled());
+    EXPECT_EQ(dialog.E_VarovaniProdleva->text(), "30");
+    EXPECT_EQ(dialog.Values(), kDemo);
+
+    dialog.show();
+    QTest::mouseClick(dialog.ChB_InfoPovolit, Qt::LeftButton, {}, QPoint(4, dialog.ChB_InfoPovolit->height() / 2));
+    EXPECT_FALSE(dialog.ChB_InfoPovolit->isChecked());
+    EXPECT_FALSE(dialog.ChB_InfoZobrAutomaticky->isEnabled());
+    EXPECT_FALSE(dialog.ChB_InfoAlwaysOnTop->isEnabled());
+    EXPECT_EQ(dialog.Values(), (UserSettings{false, true, false, 30, 15}));
+    dialog.hide();
+
+    // Reopened with "Povolit" off, the boxes start disabled.
+    dialog.Prepare({false, false, true, 0, 0});
+    EXPECT_FALSE(dialog.ChB_InfoAlwaysOnTop->isEnabled());
+    EXPECT_TRUE(dialog.ChB_InfoAlwaysOnTop->isChecked());
+}
+
+TEST(Konfigurace, LeavingWithoutSavingChangesNothing) {
+    const std::function<void(TFKonfig&)> ways[] = {
+        [](TFKonfig& d) { QTest::mouseClick(d.B_Storno, Qt::LeftButton); },
+        [](TFKonfig& d) { d.close(); },
+        [](TFKonfig& d) {
+            QTest::keyClick(&d, Qt::Key_Escape);  // "Storno" is no cancel button: nothing happens
+            EXPECT_TRUE(d.isVisible());
+            d.close();
+        },
+    };
+    TFKonfig dialog;
+    for (const auto& leave : ways) {
+        FakeKonfigHost host;
+        host.settings = kDemo;
+        host.idZamestnance = 1;
+        host.timerVarovani.start(30 * 60000);
+        Answer([&](TFKonfig& d) {
+            d.ChB_InfoPovolit->setChecked(false);
+            d.E_VarovaniProdleva->setValue(0);
+            leave(d);
+        });
+        EXPECT_EQ(Konfigurace1Click(dialog, host), KonfigResult::Cancelled);
+        EXPECT_EQ(host.settings, kDemo);
+        EXPECT_TRUE(host.timerVarovani.isActive());
+        EXPECT_FALSE(host.infookno1Enabled);
+        EXPECT_EQ(host.infookno1Clicks, 0);
+        EXPECT_TRUE(host.messages.isEmpty());
+    }
+}
+
+TEST(Konfigurace, SavingTheInfoSettingsEnablesTheMenuItemAndShowsTheWindowWhenAsked) {
+    struct Case {
+        bool povolit, zobraz, enabled;
+        int shows;
+    };
+    const Case cases[] = {
+        {true, true, true, 1}, {true, false, true, 0}, {false, true, false, 0}, {false, false, false, 0}};
+    TFKonfig dialog;
+    for (const Case& c : cases) {
+        FakeKonfigHost host;
+        host.infookno1Enabled = !c.enabled;
+        Answer([&](TFKonfig& d) {
+            d.ChB_InfoPovolit->setChecked(c.povolit);
+            d.ChB_InfoZobrAutomaticky->setChecked(c.zobraz);
+            Save(d);
+        });
+        Konfigurace1Click(dialog, host);
+        EXPECT_EQ(host.infookno1Enabled, c.enabled) << c.povolit << c.zobraz;
+        EXPECT_EQ(host.infookno1Clicks, c.shows) << c.povolit << c.zobraz;
+    }
+}
+
+TEST(Konfigurace, AReminderOfZeroStopsItsTimerAndAnotherIntervalStartsNone) {
+    struct Case {
+        bool running;
+        int minutes;
+        bool runningAfter;
+        int interval;
+    };
+    const Case cases[] = {
+        {true, 0, false, 0},
+        {false, 5, false, 5 * 60000},
+        {true, 45, true, 45 * 60000},
+        {true, 30, true, 30 * 60000},  // unchanged
+    };
+    TFKonfig dialog;
+    for (const Case& c : cases) {
+        FakeKonfigHost host;
+        host.settings = kDemo;
+        for (QTimer* t : {&host.timerVarovani, &host.timerVarovaniZmena}) {
+            t->setInterval(30 * 60000);
+            if (c.running) t->start();
+        }
+        // The two edits, each on its own run, so a mix-up of the timers shows.
+        for (int which : {0, 1}) {
+            Answer([&](TFKonfig& d) {
+                (which == 0 ? d.E_VarovaniProdleva : d.E_VarovaniVyberZakazky)->setValue(c.minutes);
+                Save(d);
+            });
+            Konfigurace1Click(dialog, host);
+            QTimer& changed = which == 0 ? host.timerVarovani : host.timerVarovaniZmena;
+            EXPECT_EQ(changed.isActive(), c.runningAfter) << which << " " << c.minutes;
+            EXPECT_EQ(changed.interval(), c.interval) << which << " " << c.minutes;
+        }
+        EXPECT_EQ(host.settings.gVarovaniProdleva, c.minutes);
+        EXPECT_EQ(host.settings.gVarovaniVyberZakazky, c.minutes);
+    }
+}
+
+TEST(Konfigurace, IntervalsFromElsewhereAreKeptWithinTheDialogsRange) {
+    QTimer timer;
+    timer.start(60000);
+    SetReminderInterval(timer, -5);
+    EXPECT_FALSE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 0);
+    SetReminderInterval(timer, 100000);
+    EXPECT_EQ(timer.interval(), 9999 * 60000);
+}
+
+TEST(Konfigurace, ANonEmployeeGetsTheMessageAndKeepsTheNewValuesForTheRun) {
+    FakeKonfigHost host;  // IDZamestnance 0; its session is not open, so a write would throw
+    host.timerVarovani.start(60000);
+    TFKonfig dialog;
+    Answer([](TFKonfig& d) {
+        d.ChB_InfoPovolit->setChecked(true);
+        d.ChB_InfoAlwaysOnTop->setChecked(true);
+        d.E_VarovaniProdleva->setValue(0);
+        d.E_VarovaniVyberZakazky->setValue(20);
+        Save(d);
+    });
+    EXPECT_EQ(Konfigurace1Click(dialog, host), KonfigResult::NotSaved);
+    EXPECT_EQ(host.messages, QStringList{"Konfiguraci nelze uložit. Uživatel nebyl nalezen v zaměstnancích."});
+    EXPECT_EQ(host.settings, (UserSettings{true, false, true, 0, 20}));
+    EXPECT_TRUE(host.infookno1Enabled);
+    EXPECT_FALSE(host.timerVarovani.isActive());
+    EXPECT_EQ(host.timerVarovaniZmena.interval(), 20 * 60000);
+}
+
+TEST(Konfigurace, TypedMinutesCountWhenEnterSaves) {
+    FakeKonfigHost host;
+    host.settings = kDemo;
+    TFKonfig dialog;
+    Answer([](TFKonfig& d) {
+        d.E_VarovaniVyberZakazky->setFocus();
+        d.E_VarovaniVyberZakazky->selectAll();
+        QTest::keyClicks(d.E_VarovaniVyberZakazky, "45");
+        QTest::keyClick(d.E_VarovaniVyberZakazky, Qt::Key_Return);
+    });
+    Konfigurace1Click(dialog, host);
+    EXPECT_EQ(host.settings.gVarovaniVyberZakazky, 45);
+}
+
+TEST(Konfigurace, ASecondOpeningWhileTheDialogIsOnScreenDoesNothing) {
+    FakeKonfigHost host, second;
+    host.settings = kDemo;
+    second.settings = {false, false, true, 1, 2};
+    TFKonfig dialog;
+    Answer([&](TFKonfig& d) {
+        EXPECT_EQ(Konfigurace1Click(d, second), KonfigResult::AlreadyOpen);
+        EXPECT_EQ(d.Values(), kDemo);  // not refilled from the second caller
+        QTest::mouseClick(d.B_Storno, Qt::LeftButton);
+    });
+    EXPECT_EQ(Konfigurace1Click(dialog, host), KonfigResult::Cancelled);
+}
+
+TEST(UserSettingsSave, TheStatementIsComposedExactly) {
+    const QString expected =
+        "/*frMain001*/\r"
+        "DECLARE @IDZam int\r"
+        "SET @IDZam=3 \r"
+        "IF(NOT EXISTS(SELECT * FROM TabCisZam_Ext WHERE ID=@IDZam))\r"
+        "\t  INSERT INTO TabCisZam_Ext (ID, _InfoPovolit, _InfoZobrAutomaticky, _InfoAlwaysOnTop, _VarovaniProdleva, "
+        "_VarovaniVyberZakazky) VALUES (@IDZam, -1, 0, -1, 9999, 0) \r"
+        " ELSE \r"
+        "   UPDATE TabCisZam_Ext SET _InfoPovolit=-1, _InfoZobrAutomaticky=0, _InfoAlwaysOnTop=-1, "
+        "_VarovaniProdleva=9999, _VarovaniVyberZakazky=0 WHERE ID=@IDZam ";
+    EXPECT_EQ(UserSettingsSaveStatement({true, false, true, 9999, 0}, 3), expected);
+}
