@@ -1,0 +1,255 @@
+#include "prenostvurce.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "common/messagedlg.h"
+#include "common/version.h"
+#include "db/database_error.h"
+#include "db/sql_session.h"
+#include "lookup/lookup_sql.h"
+#include "lookup/row_buffer_model.h"
+
+namespace korvitan::lookup {
+
+namespace {
+
+// The vertical header as a narrow indicator column: an arrow at the focused row, no numbers.
+class RowIndicator : public QHeaderView {
+public:
+    explicit RowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+        setSectionResizeMode(QHeaderView::Fixed);  // no size hint asked per row
+        setSectionsClickable(false);
+        setHighlightSections(false);
+    }
+
+    QSize sizeHint() const override { return {12, QHeaderView::sizeHint().height()}; }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        if (selectionModel() == nullptr || selectionModel()->currentIndex().row() != logicalIndex) return;
+        const int h = std::min(rect.height(), rect.width()) / 2;
+        const QPoint c = rect.center();
+        const QPolygon arrow({QPoint(c.x() - h / 2, c.y() - h / 2), QPoint(c.x() + h / 2, c.y()),
+                              QPoint(c.x() - h / 2, c.y() + h / 2)});
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::WindowText));
+        painter->drawPolygon(arrow);
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+TPrenostvurce::Geometry& TPrenostvurce::RememberedGeometry() {
+    static Geometry geometry;
+    return geometry;
+}
+
+TPrenostvurce::TPrenostvurce(QWidget* aaa) : QDialog(aaa) {
+    setObjectName(QStringLiteral("Prenostvurce"));
+    setWindowTitle(ApplicationTitle() + QStringLiteral(" - Výběr"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+
+    dxTreeList1 = new QTableView(this);
+    dxTreeList1->setObjectName(QStringLiteral("dxTreeList1"));
+    dxTreeList1->setVerticalHeader(new RowIndicator(dxTreeList1));
+    dxTreeList1->verticalHeader()->setDefaultSectionSize(dxTreeList1->fontMetrics().height() + 4);
+    dxTreeList1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    dxTreeList1->horizontalHeader()->setHighlightSections(false);
+    dxTreeList1->setShowGrid(true);
+    dxTreeList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dxTreeList1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dxTreeList1->setSelectionMode(QAbstractItemView::SingleSelection);
+    dxTreeList1->setTabKeyNavigation(false);  // Tab leaves the list
+    dxTreeList1->setWordWrap(false);
+    dxTreeList1->setMouseTracking(true);  // hot tracking
+    dxTreeList1->viewport()->setAttribute(Qt::WA_Hover);
+    // The focused row stays marked while the buttons have the focus.
+    QPalette pal = dxTreeList1->palette();
+    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    dxTreeList1->setPalette(pal);
+
+    ActionVyber = new QAction(QStringLiteral("Výběr"), this);
+    ActionVyber->setObjectName(QStringLiteral("ActionVyber"));
+    ActionVyber->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    addAction(ActionVyber);
+    connect(ActionVyber, &QAction::triggered, this, &TPrenostvurce::ActionVyberExecute);
+
+    ButtonOk = new QPushButton(ActionVyber->text(), this);
+    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    ButtonOk->setDefault(true);
+    ButtonOk->setAutoDefault(true);
+    connect(ButtonOk, &QPushButton::clicked, ActionVyber, &QAction::trigger);
+
+    ButtonStorno = new QPushButton(QStringLiteral("Zpět"), this);
+    ButtonStorno->setObjectName(QStringLiteral("ButtonStorno"));
+    ButtonStorno->setAutoDefault(false);
+    connect(ButtonStorno, &QPushButton::clicked, this, &QDialog::reject);
+
+    connect(dxTreeList1, &QTableView::doubleClicked, ActionVyber, &QAction::trigger);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonOk);
+    buttons->addWidget(ButtonStorno);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(dxTreeList1);
+    layout->addLayout(buttons);
+
+    setTabOrder(dxTreeList1, ButtonOk);
+    setTabOrder(ButtonOk, ButtonStorno);
+    setMinimumSize(320, 200);
+    resize(643, 516);
+    ActionVyberUpdate();
+}
+
+void TPrenostvurce::ActionVyberUpdate() {
+    ActionVyber->setEnabled(dxTreeList1->selectionModel() != nullptr &&
+                            dxTreeList1->selectionModel()->currentIndex().isValid());
+    ButtonOk->setEnabled(ActionVyber->isEnabled());
+}
+
+void TPrenostvurce::ActionVyberExecute() { done(mrOk); }
+
+void TPrenostvurce::ApplyRememberedGeometry() {
+    const Geometry& g = RememberedGeometry();
+    if (g.maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    if (g.width > 0) resize(g.width, g.height);
+    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) move(screen->availableGeometry().center() - rect().center());
+}
+
+void TPrenostvurce::RememberGeometry() const {
+    // The size as Qt sets it (without the window frame), so that restoring it gives the same
+    // window on every platform.
+    Geometry& g = RememberedGeometry();
+    g.maximized = isMaximized();
+    g.width = width();
+    g.height = height();
+}
+
+void TPrenostvurce::Fill(db::TSQL& aSQL, qint32 aID, const QString& aSELECT, const QString& aWHERE,
+                         const QStringList& aColCaption, const QList<int>& aColSize, const QString& aColumn,
+                         const QString& aDataColumn) {
+    dxTreeList1->setUpdatesEnabled(false);
+    const auto resume = qScopeGuard([this] { dxTreeList1->setUpdatesEnabled(true); });
+    const int charW = QFontMetrics(dxTreeList1->font()).horizontalAdvance(u'B');
+    const int columns = static_cast<int>(aColSize.size());
+
+    db::RowBuffer rows;
+    {
+        const std::unique_ptr<db::TSQLQuery> query = aSQL.CreateQuery();
+        query->SQL << ListStatement(aSELECT, aWHERE, aID, aColumn, aDataColumn);
+        query->Open();
+        if (query->RecordCount() > 0 && query->FieldCount() < columns)
+            throw db::DatabaseError::Simple(
+                0, 16, 1, 0,
+                QStringLiteral("The statement returns %1 columns, the list shows %2.").arg(query->FieldCount()).arg(columns));
+        rows = query->TakeRows();
+    }
+
+    int focus = rows.RowCount() > 0 ? 0 : -1;
+    if (aID > 0) {
+        for (qsizetype r = 0; r < rows.RowCount(); ++r) {
+            const Variant& id = rows.At(r, 0);
+            if (!id.IsNull() && id.ToInt64() == aID) {
+                focus = static_cast<int>(r);
+                break;
+            }
+        }
+    }
+
+    QStringList captions;
+    for (int i = 0; i < columns; ++i) captions << (i < aColCaption.size() ? aColCaption[i] : QString());
+    FModel = new RowBufferModel(std::move(rows), columns, captions, this);
+    dxTreeList1->setModel(FModel);
+    connect(dxTreeList1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        ActionVyberUpdate();
+        dxTreeList1->verticalHeader()->viewport()->update();
+    });
+
+    int firstVisible = -1;
+    for (int i = 0; i < columns; ++i) {
+        dxTreeList1->horizontalHeader()->resizeSection(i, std::max(0, aColSize[i]) * charW);
+        const bool visible = !captions[i].isEmpty() && aColSize[i] > 0;
+        dxTreeList1->setColumnHidden(i, !visible);
+        if (visible && firstVisible < 0) firstVisible = i;
+    }
+    if (focus >= 0) {
+        const QModelIndex index = FModel->index(focus, firstVisible >= 0 ? firstVisible : 0);
+        dxTreeList1->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        dxTreeList1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    }
+    ActionVyberUpdate();
+    dxTreeList1->setFocus();
+}
+
+bool TPrenostvurce::FocusedID(qint32& aID) const {
+    const QModelIndex current = dxTreeList1->selectionModel() ? dxTreeList1->selectionModel()->currentIndex()
+                                                              : QModelIndex();
+    if (FModel == nullptr || !current.isValid()) return false;
+    aID = FModel->Cell(current.row(), 0).ToInt();
+    return true;
+}
+
+bool TPrenostvurce::OnButton(db::TSQL& aSQL, qint32& aID, const QString& aSELECT, const QString& aWHERE,
+                             const QStringList& aColCaption, const QList<int>& aColSize, const QString& aColumn,
+                             const QString& aDataColumn, QWidget* aaa) {
+    TPrenostvurce dialog(aaa);
+    dialog.ApplyRememberedGeometry();
+    dialog.Fill(aSQL, aID, aSELECT, aWHERE, aColCaption, aColSize, aColumn, aDataColumn);
+    const bool chosen = dialog.exec() == mrOk;
+    qint32 id = 0;
+    const bool result = chosen && dialog.FocusedID(id);
+    dialog.RememberGeometry();
+    if (result) aID = id;
+    return result;
+}
+
+bool TPrenostvurce::OnExit(db::TSQL& aSQL, qint32& aID, const QString& aSELECT, const QString& aWHERE,
+                           const QString& aColumn, TComboEditHE* aComboEdit) {
+    if (aID > 0) return false;  // the text belongs to an object already resolved
+    const QString text = aComboEdit->text();
+    if (aID == 0 && text.isEmpty()) return false;
+
+    Variant value;
+    for (const QString& statement :
+         {ExactStatement(aSELECT, aWHERE, aColumn, text), PrefixStatement(aSELECT, aWHERE, aColumn, text)}) {
+        if (aSQL.SELECT(statement, {value}) == 1) {
+            aID = value.ToInt();
+            return true;
+        }
+    }
+    aComboEdit->setFocus();
+    if (aComboEdit->OnButtonClick) aComboEdit->OnButtonClick(nullptr);
+    return false;
+}
+
+void TPrenostvurce::OnChange(qint32& aID, QObject* Sender, TComboEditHE* aComboEdit1, TComboEditHE* aComboEdit2,
+                             TComboEditHE* aComboEdit3) {
+    aID = 0;
+    for (TComboEditHE* edit : {aComboEdit1, aComboEdit2, aComboEdit3})
+        if (edit != nullptr && edit != Sender) SetTextNoChange(edit, QString());
+}
+
+}  // namespace korvitan::lookup

@@ -1,0 +1,213 @@
+// The lookup edit on its own: click key, hint, colours and the silent fill.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "lookup/combo_edit_he.h"
+
+using namespace korvitan::lookup;
+
+namespace {
+
+// Counts the Return presses that reach it, i.e. that the focused child left unaccepted.
+class KeyWitness : public QWidget {
+public:
+    int returns = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return) ++returns;
+        e->accept();
+    }
+};
+
+// A shown, active window with two lookup edits.
+struct Form {
+    Form() {
+        auto* layout = new QVBoxLayout(&window);
+        e1 = new TComboEditHE(&window);
+        e2 = new TComboEditHE(&window);
+        layout->addWidget(e1);
+        layout->addWidget(e2);
+        window.resize(300, 100);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    KeyWitness window;
+    TComboEditHE* e1 = nullptr;
+    TComboEditHE* e2 = nullptr;
+};
+
+void TypeText(QWidget* w, const QString& text) {
+    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+}  // namespace
+
+TEST(ComboEditHE, ClickKey) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+        bool alwaysEnable;
+        int buttonWidth;
+        int clicks;
+        bool reachesForm;  // an ordinary keystroke: the form's own Ctrl+Enter shortcut gets it
+    };
+    const Case cases[] = {
+        {"writable", false, false, 21, 1, false},
+        {"read-only", true, false, 21, 0, false},
+        {"read-only, always enabled", true, true, 21, 1, false},
+        {"no button", false, false, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form f;
+        QAction formShortcut(&f.window);
+        formShortcut.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+        f.window.addAction(&formShortcut);
+        int shortcuts = 0;
+        QObject::connect(&formShortcut, &QAction::triggered, [&] { ++shortcuts; });
+        int clicks = 0;
+        QObject* sender = nullptr;
+        f.e1->OnButtonClick = [&](QObject* s) {
+            ++clicks;
+            sender = s;
+        };
+        f.e1->setText(QStringLiteral("Dílec"));
+        f.e1->SetReadOnly(c.readOnly);
+        f.e1->SetAlwaysEnable(c.alwaysEnable);
+        f.e1->SetButtonWidth(c.buttonWidth);
+        EXPECT_EQ(f.e1->ButtonWidth(), c.buttonWidth);
+        f.e1->setFocus();
+
+        QTest::keyClick(f.e1, Qt::Key_Return, Qt::ControlModifier);
+
+        EXPECT_EQ(clicks, c.clicks);
+        if (c.clicks > 0) {
+            EXPECT_EQ(sender, f.e1);
+        }
+        EXPECT_EQ(f.e1->text(), QStringLiteral("Dílec"));
+        EXPECT_EQ(shortcuts, c.reachesForm ? 1 : 0);
+        EXPECT_EQ(f.window.returns, 0);
+    }
+}
+
+TEST(ComboEditHE, ButtonClickRunsTheHandler) {
+    Form f;
+    int clicks = 0;
+    f.e1->OnButtonClick = [&](QObject* s) {
+        ++clicks;
+        EXPECT_EQ(s, f.e1);
+    };
+    QTest::mouseClick(f.e1->Button(), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    f.e1->SetButtonWidth(0);
+    EXPECT_TRUE(f.e1->Button()->isHidden());
+}
+
+TEST(ComboEditHE, AutoHint) {
+    const QString tooLong = QString(200, u'Š');
+    struct Case {
+        QString text;
+        QString defaultHint;
+        bool autoHint;
+        QString hint;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Čep"), QString(), true, QString()},
+        {QStringLiteral("Čep"), QStringLiteral("Díl"), true, QStringLiteral("Díl")},
+        {tooLong, QString(), true, tooLong + QStringLiteral("\r[]")},
+        {tooLong, QStringLiteral("Díl"), true, tooLong + QStringLiteral("\r[Díl]")},
+        {QStringLiteral("a\r\nb"), QString(), true, QStringLiteral("a\r\nb\r[]")},
+        {tooLong, QString(), false, QStringLiteral("před")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(10).toStdString());
+        TComboEditHE e;
+        e.resize(150, e.height());
+        e.SetHint(QStringLiteral("před"));
+        e.DefaultHint = c.defaultHint;
+        e.SetAutoHint(c.autoHint);
+        e.setText(c.text);
+        EXPECT_EQ(e.Hint(), c.hint);
+        // The tool tip shows the same text with real line breaks.
+        EXPECT_EQ(e.toolTip(), QString(c.hint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
+    }
+}
+
+TEST(ComboEditHE, ColourFollowsFocusEnabledAndReadOnly) {
+    Form f;
+    QPalette parent = f.window.palette();
+    parent.setColor(QPalette::Window, QColor(10, 120, 130));
+    f.window.setPalette(parent);
+    const QColor focus = parent.color(QPalette::ToolTipBase);
+    const QColor window = parent.color(QPalette::Base);
+    const QColor inherited = parent.color(QPalette::Window);
+    ASSERT_NE(focus, window);
+
+    f.e1->setFocus();
+    EXPECT_EQ(f.e1->Color(), focus);
+    EXPECT_EQ(f.e2->Color(), window);
+
+    f.e2->setFocus();
+    EXPECT_EQ(f.e1->Color(), window);
+    EXPECT_EQ(f.e2->Color(), focus);
+
+    f.e2->setEnabled(false);  // the focused one
+    EXPECT_EQ(f.e2->Color(), inherited);
+    f.e1->SetReadOnly(true);
+    EXPECT_EQ(f.e1->Color(), inherited);
+
+    f.window.setFocus();
+    f.e2->setEnabled(true);
+    EXPECT_EQ(f.e2->Color(), window);
+    f.e1->SetReadOnly(false);
+    EXPECT_EQ(f.e1->Color(), window);
+}
+
+TEST(ComboEditHE, SetTextNoChangeKeepsTheFormsHandlerSilent) {
+    Form f;
+    int changes = 0;
+    f.e1->OnChange = [&](QObject*) { ++changes; };
+    const QString tooLong = QString(200, u'ř');
+
+    SetTextNoChange(f.e1, tooLong);
+    EXPECT_EQ(f.e1->text(), tooLong);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(f.e1->Hint(), tooLong + QStringLiteral("\r[]"));  // the control's own change still ran
+
+    f.e1->clear();
+    f.e1->setFocus();
+    TypeText(f.e1, QStringLiteral("Šr"));
+    EXPECT_EQ(f.e1->text(), QStringLiteral("Šr"));
+    EXPECT_EQ(changes, 3);  // the clear and two characters
+}
+
+TEST(ComboEditHE, EnterAndExitOnlyForMovesBetweenControls) {
+    Form f;
+    f.e1->setFocus();
+    int enters = 0, exits = 0;
+    f.e1->OnEnter = [&](QObject*) { ++enters; };
+    f.e1->OnExit = [&](QObject*) { ++exits; };
+
+    // Another window taking the focus (as a dialog opened by the exit handler does) is no exit.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(enters, 0);
+
+    f.e2->setFocus();
+    EXPECT_EQ(exits, 1);
+    f.e1->setFocus();
+    EXPECT_EQ(enters, 1);
+}

@@ -1,0 +1,404 @@
+// The selection dialog and the resolution of typed text against the simulator's demo ERP data,
+// with the statements read back as the server received them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+
+#include "common/version.h"
+#include "db/database_error.h"
+#include "db/sql_session.h"
+#include "lookup/prenostvurce.h"
+#include "lookup/row_buffer_model.h"
+#include "sim_server.h"
+
+using namespace korvitan;
+using namespace korvitan::lookup;
+
+namespace {
+
+const QString kOrders = QStringLiteral(
+    "SELECT Z.ID, Z.CisloZakazky, Z.Nazev, CO.Firma FROM TabZakazka Z LEFT OUTER JOIN TabCisOrg CO ON "
+    "(CO.CisloOrg=Z.Prijemce) ");
+const QString kOpenOrders = QStringLiteral("Z.JeProjekt=0 AND Z.Ukonceno=0");
+const QStringList kOrderCaptions = {QString(), QStringLiteral("Číslo"), QStringLiteral("Název"),
+                                    QStringLiteral("Příjemce")};
+const QList<int> kOrderSizes = {0, 20, 50, 50};
+// The open non-project orders by number: 100 101 102 200 202 300 3001 30010 310 320.
+const std::vector<int> kAllOpenOrders = {10, 11, 12, 20, 22, 30, 31, 32, 33, 34};
+
+std::vector<int> Ids(const TPrenostvurce& d) {
+    std::vector<int> ids;
+    for (int r = 0; r < d.Model()->rowCount(); ++r) ids.push_back(d.Model()->Cell(r, 0).ToInt());
+    return ids;
+}
+
+int Focused(const TPrenostvurce& d) {
+    qint32 id = -1;
+    d.FocusedID(id);
+    return id;
+}
+
+// Runs answer inside the dialog's modal loop; rejects the dialog afterwards if it is still open,
+// so that a failed expectation cannot leave the test waiting.
+void Answer(std::function<void(TPrenostvurce&)> answer) {
+    QTimer::singleShot(0, [answer] {
+        auto* d = qobject_cast<TPrenostvurce*>(QApplication::activeModalWidget());
+        if (d == nullptr) {
+            ADD_FAILURE() << "the selection dialog is not shown";
+            return;
+        }
+        answer(*d);
+        if (d->isVisible()) d->reject();
+    });
+}
+
+class PrenostvurceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!korvitan::test::realServerConnectionString()) sim = new korvitan::test::SimServer();
+    }
+    static void TearDownTestSuite() {
+        delete sim;
+        sim = nullptr;
+    }
+
+    void SetUp() override {
+        if (sim == nullptr) GTEST_SKIP() << "reads the statements the simulator received";
+        QString error;
+        ASSERT_TRUE(sql.OpenSQLServer("test", error, QString::fromStdString(sim->serverName()), "KorvitanDemo",
+                                      "demo", "demo", false))
+            << error.toStdString();
+        TPrenostvurce::RememberedGeometry() = {};
+        sim->clearBatches();
+    }
+
+    static std::vector<QString> Batches() {
+        std::vector<QString> texts;
+        for (const auto& b : sim->batches()) texts.push_back(QString::fromStdString(b.text));
+        return texts;
+    }
+
+    bool Orders(qint32& id, const QString& typed) {
+        return TPrenostvurce::OnButton(sql, id, kOrders, kOpenOrders, kOrderCaptions, kOrderSizes,
+                                       QStringLiteral("CisloZakazky"), typed, nullptr);
+    }
+
+    static inline korvitan::test::SimServer* sim = nullptr;
+    db::TSQL sql;
+};
+
+}  // namespace
+
+TEST_F(PrenostvurceTest, ListsWhatTheComposedStatementSelects) {
+    const QString projects = QStringLiteral("SELECT Z.ID, Z.CisloZakazky, Z.Nazev\r  FROM TabZakazka Z");
+    const QString orgs = QStringLiteral("SELECT ID, Firma, CisloOrg FROM TabCisOrg");
+    const QString centres = QStringLiteral("SELECT ID, Cislo, Nazev FROM TabStrom");
+    struct Case {
+        const char* name;
+        QString select, where, column, typed;
+        qint32 id;
+        QString sent;
+        std::vector<int> ids;  // in the order listed; empty: compared as a set with unordered
+        std::vector<int> unordered;
+        int focused;
+    };
+    const Case cases[] = {
+        {"typed prefix", kOrders, kOpenOrders, "CisloZakazky", "30", 0,
+         kOrders + " WHERE (Z.JeProjekt=0 AND Z.Ukonceno=0) AND CisloZakazky LIKE N'30%' ORDER BY CisloZakazky",
+         {30, 31, 32}, {}, 30},
+        {"selected object ignores the text", kOrders, kOpenOrders, "CisloZakazky", "30", 33,
+         kOrders + " WHERE Z.JeProjekt=0 AND Z.Ukonceno=0 ORDER BY CisloZakazky", kAllOpenOrders, {}, 33},
+        {"unknown object focuses the first row", kOrders, kOpenOrders, "CisloZakazky", "", 999,
+         kOrders + " WHERE Z.JeProjekt=0 AND Z.Ukonceno=0 ORDER BY CisloZakazky", kAllOpenOrders, {}, 10},
+        {"wildcards stay wildcards", projects, "Z.JeProjekt=1", "CisloZakazky", "P-_0", 0,
+         projects + " WHERE (Z.JeProjekt=1) AND CisloZakazky LIKE N'P-_0%' ORDER BY CisloZakazky", {1, 2}, {}, 1},
+        {"apostrophe doubled", orgs, "Stav=0", "Firma", "D'Ag", 0,
+         orgs + " WHERE (Stav=0) AND Firma LIKE N'D''Ag%' ORDER BY Firma", {7}, {}, 7},
+        {"Czech text", orgs, "Stav=0", "Firma", "Žďár", 0,
+         orgs + " WHERE (Stav=0) AND Firma LIKE N'Žďár%' ORDER BY Firma", {2}, {}, 2},
+        {"typed text without a filter of the caller", centres, "", "Cislo", "3", 0,
+         centres + " WHERE Cislo LIKE N'3%' ORDER BY Cislo", {4, 5}, {}, 4},
+        {"no column: neither filter nor order", orgs, "Stav=0", "", "10", 0, orgs + " WHERE Stav=0", {},
+         {1, 2, 3, 5, 6, 7, 8, 10, 11}, -2},
+        {"whole statement passed alone", centres + " ORDER BY Cislo", "", "", "", 0, centres + " ORDER BY Cislo",
+         {1, 2, 3, 4, 5, 6, 7}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->clearBatches();
+        qint32 id = c.id;
+        std::vector<int> listed;
+        int focused = -1;
+        Answer([&](TPrenostvurce& d) {
+            listed = Ids(d);
+            focused = Focused(d);
+        });
+        EXPECT_FALSE(TPrenostvurce::OnButton(sql, id, c.select, c.where, {QString(), "A", "B"}, {0, 10, 10},
+                                             c.column, c.typed, nullptr));
+        EXPECT_EQ(id, c.id);
+        EXPECT_EQ(Batches(), std::vector<QString>{c.sent + "\r\n"});
+        if (c.unordered.empty()) {
+            EXPECT_EQ(listed, c.ids);
+            EXPECT_EQ(focused, c.focused);
+        } else {
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, c.unordered);
+        }
+    }
+}
+
+TEST_F(PrenostvurceTest, ColumnsSizedInLettersAndHidden) {
+    qint32 id = 0;
+    Answer([](TPrenostvurce& d) {
+        const int charW = QFontMetrics(d.dxTreeList1->font()).horizontalAdvance(u'B');
+        const QHeaderView* header = d.dxTreeList1->horizontalHeader();
+        ASSERT_EQ(d.Model()->columnCount(), 4);
+        EXPECT_TRUE(d.dxTreeList1->isColumnHidden(0));   // caption empty
+        EXPECT_FALSE(d.dxTreeList1->isColumnHidden(1));
+        EXPECT_TRUE(d.dxTreeList1->isColumnHidden(2));   // size 0
+        EXPECT_TRUE(d.dxTreeList1->isColumnHidden(3));   // no caption given
+        EXPECT_EQ(header->sectionSize(1), 20 * charW);
+        EXPECT_EQ(d.Model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Číslo"));
+        EXPECT_EQ(d.Model()->data(d.Model()->index(0, 2)).toString(), QStringLiteral("Lisovací nástroj – revize"));
+        EXPECT_EQ(d.Model()->data(d.Model()->index(4, 3)).toString(), QString());  // NULL receiver
+        EXPECT_EQ(d.windowTitle(), ApplicationTitle() + QStringLiteral(" - Výběr"));
+    });
+    TPrenostvurce::OnButton(sql, id, kOrders, kOpenOrders, {QString(), "Číslo", "Název"}, {5, 20, 0, 30},
+                            QStringLiteral("CisloZakazky"), QString(), nullptr);
+}
+
+TEST_F(PrenostvurceTest, ChoosingAndCancelling) {
+    const std::function<void(TPrenostvurce&)> ways[] = {
+        [](TPrenostvurce& d) { QTest::keyClick(d.dxTreeList1, Qt::Key_Return, Qt::ControlModifier); },
+        [](TPrenostvurce& d) { QTest::keyClick(d.dxTreeList1, Qt::Key_Return); },
+        [](TPrenostvurce& d) {
+            const QRect r = d.dxTreeList1->visualRect(d.dxTreeList1->currentIndex());
+            // The first click of a real double click comes as a click of its own.
+            QTest::mouseClick(d.dxTreeList1->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(d.dxTreeList1->viewport(), Qt::LeftButton, {}, r.center());
+        },
+        [](TPrenostvurce& d) { d.ButtonOk->click(); },
+        [](TPrenostvurce& d) { QTest::keyClick(d.dxTreeList1, Qt::Key_Escape); },
+        [](TPrenostvurce& d) { d.ButtonStorno->click(); },
+    };
+    const char* names[] = {"Ctrl+Enter", "Enter", "double click", "Výběr", "Esc", "Zpět"};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(names[i]);
+        const bool chooses = i < 4;
+        qint32 id = 32;
+        bool stillOpen = false;
+        Answer([&](TPrenostvurce& d) {
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            QTest::keyClick(d.dxTreeList1, Qt::Key_Down);  // from 30010 to 310
+            ways[i](d);
+            stillOpen = d.isVisible();
+        });
+        EXPECT_EQ(Orders(id, QString()), chooses);
+        EXPECT_FALSE(stillOpen);
+        EXPECT_EQ(id, chooses ? 33 : 32);
+    }
+}
+
+TEST_F(PrenostvurceTest, TypingSearchesTheFocusedColumn) {
+    qint32 id = 32;
+    int focused = 0;
+    Answer([&](TPrenostvurce& d) {
+        QTest::keyClicks(d.dxTreeList1, "32");
+        focused = Focused(d);
+    });
+    Orders(id, QString());
+    EXPECT_EQ(focused, 34);
+}
+
+TEST_F(PrenostvurceTest, EmptyListCannotBeChosen) {
+    qint32 id = 0;
+    bool enabled = true, stillOpen = false;
+    Answer([&](TPrenostvurce& d) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        enabled = d.ButtonOk->isEnabled() || d.ActionVyber->isEnabled();
+        QTest::keyClick(d.dxTreeList1, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(d.dxTreeList1, Qt::Key_Return);
+        QTest::mouseClick(d.dxTreeList1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseDClick(d.dxTreeList1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        stillOpen = d.isVisible();
+        QTest::keyClick(d.dxTreeList1, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(Orders(id, QStringLiteral("zzz")));
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(id, 0);
+}
+
+TEST_F(PrenostvurceTest, ErrorsReachTheCallerBeforeTheDialogShows) {
+    struct Case {
+        const char* name;
+        QString select;
+        QList<int> sizes;
+    };
+    const Case cases[] = {
+        {"rejected statement", QStringLiteral("SELECT ID, Nazev FROM TabNeexistuje"), {0, 20}},
+        {"fewer columns than the list", QStringLiteral("SELECT ID FROM TabStrom"), {0, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrenostvurce::RememberedGeometry() = {false, 500, 400};
+        qint32 id = 3;
+        EXPECT_THROW(TPrenostvurce::OnButton(sql, id, c.select, QString(), {QString(), "A"}, c.sizes, QString(),
+                                             QString(), nullptr),
+                     db::DatabaseError);
+        EXPECT_EQ(id, 3);
+        const auto g = TPrenostvurce::RememberedGeometry();
+        EXPECT_EQ(std::tuple(g.maximized, g.width, g.height), std::tuple(false, 500, 400));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        EXPECT_TRUE(std::none_of(windows.begin(), windows.end(),
+                                 [](QWidget* w) { return qobject_cast<TPrenostvurce*>(w) != nullptr; }));
+    }
+}
+
+TEST_F(PrenostvurceTest, RemembersTheGeometryOfTheLastClose) {
+    qint32 id = 0;
+    QSize first;
+    Answer([&](TPrenostvurce& d) {
+        first = d.size();
+        d.showMaximized();
+        QTest::qWait(10);
+    });
+    Orders(id, QString());
+    EXPECT_EQ(first, QSize(643, 516));
+    EXPECT_TRUE(TPrenostvurce::RememberedGeometry().maximized);
+
+    bool maximized = false;
+    Answer([&](TPrenostvurce& d) {
+        maximized = d.isMaximized();
+        d.showNormal();
+        d.resize(500, 300);
+        QTest::qWait(10);
+    });
+    Orders(id, QString());
+    EXPECT_TRUE(maximized);
+
+    QRect placed;
+    QRect screen;
+    Answer([&](TPrenostvurce& d) {
+        placed = d.geometry();
+        screen = d.screen()->availableGeometry();
+        d.ButtonOk->click();  // choosing remembers as well
+    });
+    EXPECT_TRUE(Orders(id, QString()));
+    EXPECT_EQ(placed.size(), QSize(500, 300));
+    EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 8);  // give or take the window frame
+    EXPECT_EQ(TPrenostvurce::RememberedGeometry().width, 500);
+}
+
+TEST_F(PrenostvurceTest, OnExitResolvesExactlyThenByPrefixThenAsksTheUser) {
+    const QString orders = QStringLiteral("SELECT ID FROM TabZakazka");
+    const QString open = QStringLiteral("JeProjekt=0 AND Ukonceno=0");
+    const QString ordersWhere = orders + " WHERE (JeProjekt=0 AND Ukonceno=0) AND CisloZakazky";
+    const QString parts = QStringLiteral("SELECT ID FROM TabKmenZbozi");
+    const QString orgs = QStringLiteral("SELECT ID FROM TabCisOrg");
+    struct Case {
+        const char* name;
+        QString select, where, column, text;
+        qint32 idIn;
+        bool result;
+        qint32 idOut;
+        std::vector<QString> sent;
+        int dialogs;
+    };
+    const Case cases[] = {
+        {"exact wins over prefix", orders, open, "CisloZakazky", "300", 0, true, 30,
+         {ordersWhere + "=N'300'"}, 0},
+        {"one by prefix", orders, open, "CisloZakazky", "32", 0, true, 34,
+         {ordersWhere + "=N'32'", ordersWhere + " LIKE N'32%'"}, 0},
+        {"several by prefix", orders, open, "CisloZakazky", "30", 0, false, 0,
+         {ordersWhere + "=N'30'", ordersWhere + " LIKE N'30%'"}, 1},
+        {"none", orders, open, "CisloZakazky", "999", 0, false, 0,
+         {ordersWhere + "=N'999'", ordersWhere + " LIKE N'999%'"}, 1},
+        {"several exact", parts, "", "SkupZbo", "100", 0, false, 0,
+         {parts + " WHERE SkupZbo=N'100'", parts + " WHERE SkupZbo LIKE N'100%'"}, 1},
+        {"apostrophe", orgs, "", "Firma", "D'Agostino Stavby s.r.o.", 0, true, 7,
+         {orgs + " WHERE Firma=N'D''Agostino Stavby s.r.o.'"}, 0},
+        {"Czech text", orgs, "Stav=0", "Firma", "Žďárské dopravníky s.r.o.", 0, true, 2,
+         {orgs + " WHERE (Stav=0) AND Firma=N'Žďárské dopravníky s.r.o.'"}, 0},
+        {"already resolved", orders, open, "CisloZakazky", "300", 12, false, 12, {}, 0},
+        {"nothing typed", orders, open, "CisloZakazky", "", 0, false, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget form;
+        auto* other = new QLineEdit(&form);
+        auto* edit = new TComboEditHE(&form);
+        auto* layout = new QVBoxLayout(&form);
+        layout->addWidget(other);
+        layout->addWidget(edit);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        edit->setText(c.text);
+        other->setFocus();
+        int dialogs = 0;
+        edit->OnButtonClick = [&](QObject* sender) {
+            ++dialogs;
+            EXPECT_EQ(sender, nullptr);
+            EXPECT_TRUE(edit->hasFocus());
+        };
+        sim->clearBatches();
+        qint32 id = c.idIn;
+
+        EXPECT_EQ(TPrenostvurce::OnExit(sql, id, c.select, c.where, c.column, edit), c.result);
+
+        EXPECT_EQ(id, c.idOut);
+        std::vector<QString> sent;
+        for (const QString& s : c.sent) sent.push_back(s + "\r\n");
+        EXPECT_EQ(Batches(), sent);
+        EXPECT_EQ(dialogs, c.dialogs);
+    }
+}
+
+TEST_F(PrenostvurceTest, OnExitPassesAServerErrorOn) {
+    TComboEditHE edit;
+    edit.setText(QStringLiteral("1"));
+    qint32 id = 0;
+    EXPECT_THROW(TPrenostvurce::OnExit(sql, id, QStringLiteral("SELECT ID FROM TabNeexistuje"), QString(),
+                                       QStringLiteral("Cislo"), &edit),
+                 db::DatabaseError);
+    EXPECT_EQ(id, 0);
+}
+
+TEST(Prenostvurce, OnChangeClearsOnlyTheOtherEdits) {
+    struct Case {
+        int sender;
+        bool third;  // whether a third edit is passed
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {0, false, {"a", "", "c"}},
+        {1, true, {"", "b", ""}},
+    };
+    for (const Case& c : cases) {
+        TComboEditHE edits[3];
+        int changes = 0;
+        const QStringList before = {"a", "b", "c"};
+        for (int i = 0; i < 3; ++i) {
+            edits[i].setText(before[i]);
+            edits[i].OnChange = [&](QObject*) { ++changes; };
+        }
+        qint32 id = 12;
+        TPrenostvurce::OnChange(id, &edits[c.sender], &edits[0], &edits[1], c.third ? &edits[2] : nullptr);
+        EXPECT_EQ(id, 0);
+        EXPECT_EQ((QStringList{edits[0].text(), edits[1].text(), edits[2].text()}), c.texts);
+        EXPECT_EQ(changes, 0);
+    }
+}
