@@ -69,10 +69,12 @@ TfrKorvitanMainForm::TfrKorvitanMainForm(MainFormServices services, QWidget* par
     Infookno1 = PopupMenu1->addAction(QStringLiteral("Info okno"));
     Infookno1->setObjectName(QStringLiteral("Infookno1"));
     Infookno1->setEnabled(false);
+    connect(Infookno1, &QAction::triggered, this, &TfrKorvitanMainForm::Infookno1Click);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
     Konfigurace1 = PopupMenu1->addAction(QStringLiteral("Konfigurace"));
     Konfigurace1->setObjectName(QStringLiteral("Konfigurace1"));
     Konfigurace1->setEnabled(false);
+    connect(Konfigurace1, &QAction::triggered, this, &TfrKorvitanMainForm::Konfigurace1Click);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
     PopupMenu1->addAction(ActionUkoncit);
 
@@ -83,9 +85,15 @@ TfrKorvitanMainForm::TfrKorvitanMainForm(MainFormServices services, QWidget* par
     TimerCas = new QTimer(this);
     TimerCas->setObjectName(QStringLiteral("TimerCas"));
     TimerCas->setInterval(500);
+    connect(TimerVarovani, &QTimer::timeout, this, &TfrKorvitanMainForm::TimerVarovaniTimer);
+    connect(TimerVarovaniZmena, &QTimer::timeout, this, &TfrKorvitanMainForm::TimerVarovaniZmenaTimer);
+    connect(TimerCas, &QTimer::timeout, this, &TfrKorvitanMainForm::TimerCasTimer);
 
     journal_ = std::make_unique<journal::Journal>(SQL);
     FormCreate();
+    FVarovani = std::make_unique<windows::TFVarovani>();
+    FKonfig = std::make_unique<windows::TFKonfig>();
+    TimerCas->start();
 }
 
 TfrKorvitanMainForm::~TfrKorvitanMainForm() { SQL.CloseSQLServer(); }
@@ -197,9 +205,14 @@ void TfrKorvitanMainForm::LoadUserCfg() {
 
 void TfrKorvitanMainForm::InitAfterLogin() {
     Konfigurace1->setEnabled(true);
-    if (gInfoPovolit) Infookno1->setEnabled(true);
-    TimerVarovani->setInterval(gVarovaniProdleva * 60000);
-    TimerVarovaniZmena->setInterval(gVarovaniVyberZakazky * 60000);
+    FInfo = std::make_unique<windows::TFInfo>(gInfoAlwaysOnTop, [this](QObject*) { ActionKorvitan->trigger(); });
+    if (gInfoPovolit) {
+        Infookno1->setEnabled(true);
+        if (gInfoZobrazAutomaticky) Infookno1Click();
+    }
+    // Both stay stopped until the task entry form starts a task.
+    windows::SetReminderInterval(*TimerVarovani, gVarovaniProdleva);
+    windows::SetReminderInterval(*TimerVarovaniZmena, gVarovaniVyberZakazky);
 
     FTypyCinnosti.clear();
     const QStringList section =
@@ -215,8 +228,10 @@ void TfrKorvitanMainForm::InitAfterLogin() {
 
 void TfrKorvitanMainForm::ActionKorvitanExecute() {
     if (!SQL.IsSQLOpen()) return;
-    LoadOpenTask();
-    emit TaskEntryRequested();
+    guarded([this] {
+        LoadOpenTask();
+        emit TaskEntryRequested();
+    });
 }
 
 void TfrKorvitanMainForm::CreateJournalTable() { journal_->CreateJournalTable(); }
@@ -258,10 +273,87 @@ void TfrKorvitanMainForm::UpdateTrayHint() {
     services_.tray->SetHint(hint);
 }
 
+void TfrKorvitanMainForm::FormCloseQuery() {
+    if (!SQL.IsSQLOpen() || FTask.FIDLastAkce <= 0) return;
+    try {
+        CloseOpenTask(false);
+    } catch (const std::exception&) {  // the program must be able to end even without its server
+    }
+}
+
 void TfrKorvitanMainForm::CloseForm() {
     if (closed_) return;
     closed_ = true;
+    TimerCas->stop();
+    TimerVarovani->stop();
+    TimerVarovaniZmena->stop();
+    FormCloseQuery();
     emit Closed();
+}
+
+void TfrKorvitanMainForm::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const db::DatabaseError& e) {
+        services_.message(e.Message(), MessageType::Error, MessageButton::OK);
+    }
+}
+
+void TfrKorvitanMainForm::ShowMessage(const QString& text) {
+    services_.message(text, MessageType::Custom, MessageButton::OK);
+}
+
+void TfrKorvitanMainForm::Infookno1Click() {
+    if (FInfo && !FInfo->isVisible()) FInfo->show();
+}
+
+void TfrKorvitanMainForm::Konfigurace1Click() {
+    guarded([this] { windows::Konfigurace1Click(*FKonfig, *this); });
+}
+
+windows::UserSettings TfrKorvitanMainForm::CurrentSettings() const {
+    return {gInfoPovolit, gInfoZobrazAutomaticky, gInfoAlwaysOnTop, gVarovaniProdleva, gVarovaniVyberZakazky};
+}
+
+void TfrKorvitanMainForm::ApplySettings(const windows::UserSettings& s) {
+    gInfoPovolit = s.gInfoPovolit;
+    gInfoZobrazAutomaticky = s.gInfoZobrazAutomaticky;
+    gInfoAlwaysOnTop = s.gInfoAlwaysOnTop;
+    gVarovaniProdleva = s.gVarovaniProdleva;
+    gVarovaniVyberZakazky = s.gVarovaniVyberZakazky;
+}
+
+void TfrKorvitanMainForm::TimerVarovaniTimer() {
+    if (FVarovani->isVisible()) return;  // the other question is on screen: try a full interval later
+    TimerVarovani->stop();
+    FVarovani->Prepare(QStringLiteral("Stále rozpracováno?"), FInfo ? FInfo->InfoText() : QString());
+    if (FVarovani->exec() == mrYes)
+        TimerVarovani->start();
+    else
+        ActionKorvitan->trigger();
+}
+
+void TfrKorvitanMainForm::TimerVarovaniZmenaTimer() {
+    if (FVarovani->isVisible()) return;
+    TimerVarovaniZmena->stop();
+    FVarovani->Prepare(QStringLiteral("Chcete uplynulou dobu evidovat na tento úkol?"),
+                       FInfo ? FInfo->InfoText() : QString());
+    if (FVarovani->exec() == mrYes) {
+        gCasVarovaniZmena = TDateTime();
+        TimerVarovaniZmena->start();
+    } else {
+        // From now on the time belongs to whatever task the user picks next.
+        gCasVarovaniZmena = services_.clock->Now();
+        gPauseEnable = false;
+        ActionKorvitan->trigger();
+    }
+}
+
+void TfrKorvitanMainForm::TimerCasTimer() {
+    if (!SQL.IsSQLOpen()) return;  // nothing to open before the sign-in
+    // The notification area offers no mouse-move event here, so the hint's time is kept current
+    // by this tick instead.
+    UpdateTrayHint();
 }
 
 }  // namespace korvitan::app

@@ -16,6 +16,10 @@
 #include "common/tray.h"
 #include "db/sql_session.h"
 #include "journal/journal.h"
+#include "windows/info_window.h"
+#include "windows/konfig_dialog.h"
+#include "windows/konfigurace.h"
+#include "windows/warning_window.h"
 
 namespace korvitan::app {
 
@@ -34,7 +38,7 @@ struct MainFormServices {
 // Real services: the tray, the system clock, the process's command line and folder, the dialogs.
 MainFormServices DefaultServices(TrayIcon& tray, const Clock& clock);
 
-class TfrKorvitanMainForm : public QWidget {
+class TfrKorvitanMainForm : public QWidget, public windows::KonfigHost {
     Q_OBJECT
 public:
     explicit TfrKorvitanMainForm(MainFormServices services, QWidget* parent = nullptr);
@@ -54,8 +58,27 @@ public:
     void UpdateTrayHint();
     const QString& TrayHint() const { return FHint; }
 
-    // Ends the program: emits Closed once.
+    // Ends the program: closes the running task (errors ignored, so the program can always end),
+    // then emits Closed once.
     void CloseForm();
+
+    // Tray menu and timers.
+    void Infookno1Click();
+    void Konfigurace1Click();
+    void TimerVarovaniTimer();
+    void TimerVarovaniZmenaTimer();
+    void TimerCasTimer();
+
+    // KonfigHost
+    windows::UserSettings CurrentSettings() const override;
+    void ApplySettings(const windows::UserSettings& s) override;
+    qint32 EmployeeID() const override { return IDZamestnance; }
+    db::TSQL& Session() override { return SQL; }
+    QTimer& ReminderTimer() override { return *TimerVarovani; }
+    QTimer& QuestionTimer() override { return *TimerVarovaniZmena; }
+    void SetInfookno1Enabled(bool enabled) override { Infookno1->setEnabled(enabled); }
+    void ShowInfoWindow() override { Infookno1Click(); }
+    void ShowMessage(const QString& text) override;
     bool IsClosed() const { return closed_; }
 
     // State, read by the forms and by tests.
@@ -91,6 +114,9 @@ public:
     QTimer* TimerVarovani = nullptr;
     QTimer* TimerVarovaniZmena = nullptr;
     QTimer* TimerCas = nullptr;
+    std::unique_ptr<windows::TFInfo> FInfo;  // made after the sign-in
+    std::unique_ptr<windows::TFVarovani> FVarovani;
+    std::unique_ptr<windows::TFKonfig> FKonfig;
 
 signals:
     void Closed();
@@ -103,7 +129,11 @@ private:
     void LoadUserCfg();
     void InitAfterLogin();
     void ActionKorvitanExecute();
+    void FormCloseQuery();
     bool CommandLineHasN() const;
+    // Runs a handler from the event loop; a database error shows its text, as any unhandled
+    // error of a handler does, and the program goes on.
+    void guarded(const std::function<void()>& handler);
 
     MainFormServices services_;
     std::unique_ptr<journal::Journal> journal_;

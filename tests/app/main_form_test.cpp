@@ -1,7 +1,11 @@
 // Start-up and sign-in of the main form, with scripted dialogs and a fake tray, against the simulator.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QLabel>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -273,4 +277,113 @@ TEST(MainFormBeforeSignIn, HintSaysNotSignedIn) {
     EXPECT_EQ(tray.hint, QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rNepřihlášen"));
     EXPECT_FALSE(form.ActionKorvitan->isEnabled());
     EXPECT_FALSE(form.Editovat1->isEnabled());
+}
+
+namespace {
+
+// Answers the warning window from inside its modal loop.
+void answerWarning(bool yes, QString* question = nullptr) {
+    QTimer::singleShot(0, [yes, question] {
+        auto* w = qobject_cast<windows::TFVarovani*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        if (question) *question = w->Label1->text();
+        (yes ? w->B_Ano : w->B_Ne)->click();
+    });
+}
+
+int CountRows(db::TSQL& sql, const QString& where = QStringLiteral("1=1")) {
+    Variant n;
+    sql.SELECT("SELECT COUNT(*) FROM GTabExtEvidenceUkolu WHERE " + where, {n});
+    return n.ToInt();
+}
+
+}  // namespace
+
+TEST_F(MainFormTest, EndingTheProgramClosesTheRunningTaskWithoutThePause) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    sim->fixClock("2026-03-02 08:00:00");
+    form->StartTask({});
+    form->FPause.gCasPreruseni = FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 20)));
+    sim->fixClock("2026-03-02 08:30:00");
+    form->CloseForm();
+    EXPECT_EQ(closedSpy->count(), 1);
+    db::TSQL check;
+    QString error;
+    ASSERT_TRUE(check.OpenSQLServer("check", error, QString::fromStdString(sim->serverName()), "KorvitanDemo",
+                                    "demo", "demo", false));
+    Variant dokonceno, celk;
+    check.SELECT("SELECT Dokonceno, CelkCasS FROM GTabExtEvidenceUkolu WHERE Akce=11", {dokonceno, celk});
+    EXPECT_EQ(dokonceno.ToInt(), 0);
+    EXPECT_EQ(celk.ToInt(), 1200);
+    EXPECT_EQ(CountRows(check, "IDKolegy IS NULL"), 0);
+}
+
+TEST_F(MainFormTest, EndingWithoutATaskOrWithoutTheServerWritesNothingAndStillEnds) {
+    auto idle = Start({"/L", "demo", "/P", "demo", "/N"});
+    idle->CloseForm();
+    EXPECT_EQ(CountRows(idle->SQL), 0);
+
+    auto running = Start({"/L", "demo", "/P", "demo", "/N"});
+    running->StartTask({});
+    sim->dropAll();
+    sim->setRefuseLogins(true);  // the reconnect fails too
+    running->CloseForm();        // the error is swallowed
+    EXPECT_EQ(closedSpy->count(), 1);
+}
+
+TEST_F(MainFormTest, RemindersAskAndRearmOnlyOnYes) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    QString question;
+    answerWarning(true, &question);
+    form->TimerVarovaniTimer();
+    EXPECT_EQ(question, "Stále rozpracováno?");
+    EXPECT_TRUE(form->TimerVarovani->isActive());
+    EXPECT_EQ(entrySpy->count(), 0);
+
+    answerWarning(false);
+    form->TimerVarovaniTimer();
+    EXPECT_FALSE(form->TimerVarovani->isActive());
+    EXPECT_EQ(entrySpy->count(), 1);  // the task entry form is asked for
+
+    // While the other question is on screen, a reminder waits a whole interval.
+    form->FVarovani->show();
+    form->TimerVarovaniZmena->start();
+    form->TimerVarovaniZmenaTimer();
+    EXPECT_TRUE(form->TimerVarovaniZmena->isActive());
+    form->FVarovani->hide();
+}
+
+TEST_F(MainFormTest, DecliningTheElapsedTimeBooksTheNextRowsAtTheAnswer) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    sim->fixClock("2026-03-02 08:00:00");
+    form->StartTask({});
+    clock.Set(FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(10, 15))));
+    form->gPauseEnable = true;
+    QString question;
+    answerWarning(false, &question);
+    form->TimerVarovaniZmenaTimer();
+    EXPECT_EQ(question, "Chcete uplynulou dobu evidovat na tento úkol?");
+    EXPECT_FALSE(form->gPauseEnable);
+    EXPECT_EQ(entrySpy->count(), 1);
+    sim->fixClock("2026-03-02 10:40:00");
+    form->StartTask({});
+    EXPECT_EQ(CountRows(form->SQL, "DatumPor='20260302 10:15:00'"), 2);
+    EXPECT_EQ(form->gCasVarovaniZmena.value, 0);
+
+    answerWarning(true);
+    form->TimerVarovaniZmenaTimer();
+    EXPECT_EQ(form->gCasVarovaniZmena.value, 0);
+    EXPECT_TRUE(form->TimerVarovaniZmena->isActive());
+}
+
+TEST_F(MainFormTest, TheInfoWindowFollowsTheSettings) {
+    auto demo = Start({"/L", "demo", "/P", "demo", "/N"});  // allowed and shown automatically
+    ASSERT_NE(demo->FInfo, nullptr);
+    EXPECT_TRUE(demo->FInfo->isVisible());
+    EXPECT_TRUE(demo->Infookno1->isEnabled());
+
+    auto novak = Start({"/L", "novak", "/P", "novak", "/N"});  // not allowed
+    ASSERT_NE(novak->FInfo, nullptr);
+    EXPECT_FALSE(novak->FInfo->isVisible());
+    EXPECT_FALSE(novak->Infookno1->isEnabled());
 }
