@@ -1,0 +1,1158 @@
+#include "renderer.h"
+
+#include "error.h"
+#include "functions.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <set>
+
+namespace sim::tsql {
+
+std::string displayName(const TableName& t) {
+    std::string out;
+    for (size_t i = 0; i < t.parts.size(); ++i) {
+        if (i) out += '.';
+        out += t.parts[i];
+    }
+    return out;
+}
+
+namespace {
+
+int precedence(SqlType::Base b) {
+    switch (b) {
+    case SqlType::DateTime: return 10;
+    case SqlType::Float: return 9;
+    case SqlType::BigInt: return 8;
+    case SqlType::Int: return 7;
+    case SqlType::SmallInt: return 6;
+    case SqlType::TinyInt: return 5;
+    case SqlType::Bit: return 4;
+    case SqlType::NText: return 3;
+    case SqlType::Text: return 2;
+    case SqlType::NVarChar: case SqlType::NChar: return 1;
+    case SqlType::VarChar: case SqlType::Char: return 0;
+    case SqlType::Null: return -1;
+    }
+    return -1;
+}
+
+const char* textTypeName(const SqlType& t) {
+    return (t.base == SqlType::VarChar || t.base == SqlType::Char || t.base == SqlType::Text) ? "varchar" : "nvarchar";
+}
+
+const char* integerTypeName(const SqlType& t) {
+    switch (t.base) {
+    case SqlType::BigInt: return "bigint";
+    case SqlType::SmallInt: return "smallint";
+    case SqlType::TinyInt: return "tinyint";
+    case SqlType::Bit: return "bit";
+    default: return "int";
+    }
+}
+
+bool isAggregate(const std::string& n) {
+    return n == "MAX" || n == "MIN" || n == "SUM" || n == "AVG" || n == "COUNT" || n == "COUNT_BIG";
+}
+
+SqlError notRecognized(const std::string& name) {
+    return SqlError(195, 15, 10, "'" + name + "' is not a recognized built-in function name.", ErrorScope::Compile);
+}
+
+SqlType textType(size_t chars, bool national) {
+    SqlType t;
+    t.base = national ? SqlType::NVarChar : SqlType::VarChar;
+    t.length = static_cast<int>(std::max<size_t>(1, chars));
+    if (t.length > 4000) t.base = national ? SqlType::NText : SqlType::Text;
+    return t;
+}
+
+SqlType intType() { return SqlType{SqlType::Int, 0}; }
+
+}  // namespace
+
+SqlType higherType(const SqlType& a, const SqlType& b) {
+    if (a.base == SqlType::Null) return b;
+    if (b.base == SqlType::Null) return a;
+    if (a.isText() && b.isText() && !a.isLob() && !b.isLob()) {
+        SqlType t = precedence(a.base) >= precedence(b.base) ? a : b;
+        t.length = std::max(a.length, b.length);
+        return t;
+    }
+    return precedence(a.base) >= precedence(b.base) ? a : b;
+}
+
+std::string Renderer::bind(const SqlValue& v) {
+    binds_.push_back(v);
+    return "?" + std::to_string(binds_.size());
+}
+
+// ---- conversions ----
+
+std::string Renderer::explicitConvert(const std::string& sql, const SqlType& from, const SqlType& to) {
+    if (from.base == SqlType::Null) return sql;
+    if (to.isInteger() && to.base != SqlType::Bit) {
+        if (from.isInteger()) return sql;
+        if (from.base == SqlType::Float) return "CAST(" + sql + " AS INTEGER)";
+        if (from.isText())
+            return std::string("t_int(") + sql + ", '" + integerTypeName(to) + "', '" + textTypeName(from) + "')";
+        throw SqlError(529, 16, 2, "Explicit conversion from data type " + typeName(from) + " to " + typeName(to) +
+                                       " is not allowed.", ErrorScope::Statement);
+    }
+    if (to.base == SqlType::Bit) return from.base == SqlType::Bit ? sql : "t_bit(" + sql + ")";
+    if (to.base == SqlType::Float) {
+        if (from.isNumeric()) return "CAST(" + sql + " AS REAL)";
+        return "t_float(" + sql + ")";
+    }
+    if (to.base == SqlType::DateTime) {
+        if (from.base == SqlType::DateTime) return sql;
+        if (from.isText()) return "t_dt(" + sql + ", '" + textTypeName(from) + "')";
+        return "t_dt(" + sql + ")";
+    }
+    // to text
+    int n = to.isLob() ? 0 : to.length;
+    if (from.isText() && (n == 0 || (!from.isLob() && from.length > 0 && from.length <= n))) return sql;
+    return "t_text(" + sql + ", " + (from.base == SqlType::DateTime ? "1" : "0") + ", " + std::to_string(n) + ")";
+}
+
+std::string Renderer::assign(const std::string& sql, const SqlType& from, const SqlType& to) {
+    if (from.base == SqlType::Null) return sql;
+    if (to.isText()) {
+        int n = to.isLob() ? 0 : to.length;
+        std::string s = sql;
+        if (!from.isText()) s = "t_text(" + sql + ", " + (from.base == SqlType::DateTime ? "1" : "0") + ", 0)";
+        else if (n == 0 || (!from.isLob() && from.length > 0 && from.length <= n)) return sql;
+        return n == 0 ? s : "t_fit(" + s + ", " + std::to_string(n) + ")";
+    }
+    if (to.isNumeric() && from.base == SqlType::DateTime)
+        throw SqlError(257, 16, 3, "Implicit conversion from data type datetime to " + typeName(to) +
+                                       " is not allowed. Use the CONVERT function to run this query.",
+                       ErrorScope::Statement);
+    return explicitConvert(sql, from, to);
+}
+
+void Renderer::coerce(std::string& a, const SqlType& ta, std::string& b, const SqlType& tb) {
+    if (ta.base == SqlType::Null || tb.base == SqlType::Null) return;
+    if (ta.isText() == tb.isText() && (ta.base == SqlType::DateTime) == (tb.base == SqlType::DateTime)) return;
+    // The operand of lower precedence converts to the other's type.
+    if (precedence(ta.base) >= precedence(tb.base)) b = explicitConvert(b, tb, ta);
+    else a = explicitConvert(a, ta, tb);
+}
+
+// ---- names ----
+
+Renderer::Resolved Renderer::resolve(const Expr& col, Scope& start) {
+    const std::string& name = col.parts.back();
+    if (col.parts.size() == 1) {
+        for (Scope* sc = &start; sc; sc = sc->parent) {
+            Resolved found;
+            int hits = 0;
+            for (const Source& src : sc->sources) {
+                for (const ColumnMeta& c : src.columns) {
+                    if (equalsNoCase(c.name, name)) {
+                        if (hits == 0) found = Resolved{sc, &src, &c};
+                        ++hits;
+                        break;
+                    }
+                }
+            }
+            if (hits > 1) throw err::ambiguousColumn(name);
+            if (hits == 1) return found;
+        }
+        throw err::invalidColumn(name);
+    }
+    const std::string& qual = col.parts[col.parts.size() - 2];
+    for (Scope* sc = &start; sc; sc = sc->parent) {
+        for (const Source& src : sc->sources) {
+            bool match = src.hasAlias ? equalsNoCase(src.alias, qual) : equalsNoCase(src.tableName, qual);
+            if (!match) continue;
+            for (const ColumnMeta& c : src.columns)
+                if (equalsNoCase(c.name, name)) return Resolved{sc, &src, &c};
+            throw err::invalidColumn(name);
+        }
+    }
+    std::string full;
+    for (size_t i = 0; i < col.parts.size(); ++i) full += (i ? "." : "") + col.parts[i];
+    throw err::notBound(full);
+}
+
+std::string Renderer::columnRef(const Expr& e, Scope& sc, SqlType& type) {
+    Resolved r = resolve(e, sc);
+    type = r.column->type;
+    std::string text = quoteIdent(r.source->alias) + "." + quoteIdent(r.column->name);
+    if (r.owner != &sc && r.owner->wrap && r.owner->renderingOuter && r.owner->hoistRaw == 0) {
+        // An outer reference from inside a subquery of a wrapped grouped query reads the
+        // grouped row through the wrapper.
+        r.owner->hoisted.push_back(text);
+        return "\"__g\".\"__h" + std::to_string(r.owner->hoisted.size()) + "\"";
+    }
+    return text;
+}
+
+void Renderer::collectColumns(const Expr& e, std::vector<const Expr*>& out) {
+    if (e.kind == Expr::Column) out.push_back(&e);
+    for (const auto& a : e.args)
+        if (a) collectColumns(*a, out);
+}
+
+// An aggregate whose columns all belong to an enclosing query is that query's aggregate
+// (SQL Server allows it in a correlated subquery; SQLite does not).
+bool Renderer::outerAggregate(const Expr& e, Scope& sc, Scope*& target) {
+    std::vector<const Expr*> cols;
+    for (const auto& a : e.args) collectColumns(*a, cols);
+    if (cols.empty()) return false;
+    target = nullptr;
+    for (const Expr* c : cols) {
+        Resolved r = resolve(*c, sc);
+        if (r.owner == &sc) return false;
+        if (target && target != r.owner) return false;
+        target = r.owner;
+    }
+    return target != nullptr;
+}
+
+// ---- FROM ----
+
+std::string Renderer::tableRef(const TableRef& r, Scope& sc) {
+    Source src;
+    std::string sql;
+    if (r.kind == TableRef::Derived) {
+        Scope* outer = sc.parent;  // derived tables see no columns of their siblings
+        ++nested_;
+        RenderedQuery q = selectIn(*r.derived, outer);
+        --nested_;
+        std::set<std::string> seen;
+        for (size_t i = 0; i < q.columns.size(); ++i) {
+            const OutColumn& c = q.columns[i];
+            if (c.name.empty())
+                throw SqlError(8155, 16, 2, "No column name was specified for column " + std::to_string(i + 1) +
+                                                " of '" + r.alias + "'.", ErrorScope::Compile);
+            if (!seen.insert(upperAscii(c.name)).second)
+                throw SqlError(8156, 16, 1, "The column '" + c.name + "' was specified multiple times for '" +
+                                                r.alias + "'.", ErrorScope::Compile);
+            src.columns.push_back(ColumnMeta{c.name, c.type, false, false, false});
+        }
+        src.alias = r.alias;
+        src.hasAlias = true;
+        sql = "(" + q.sql + ") AS " + quoteIdent(r.alias);
+    } else {
+        std::optional<TableMeta> t = env_.findTable(r.table);
+        if (!t) throw err::invalidObject(displayName(r.table));
+        src.columns = t->columns;
+        src.tableName = r.table.name();
+        src.hasAlias = !r.alias.empty();
+        src.alias = src.hasAlias ? r.alias : r.table.name();
+        sql = t->sqlRef() + " AS " + quoteIdent(src.alias);
+    }
+    for (const Source& other : sc.sources) {
+        if (equalsNoCase(other.alias, src.alias))
+            throw SqlError(1013, 16, 1, "The objects \"" + other.alias + "\" and \"" + src.alias +
+                                            "\" in the FROM clause have the same exposed names. Use correlation names to distinguish them.",
+                           ErrorScope::Compile);
+    }
+    sc.sources.push_back(std::move(src));
+    return sql;
+}
+
+std::string Renderer::from(const std::vector<FromTerm>& terms, Scope& sc) {
+    std::string sql;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        if (i) sql += ", ";
+        sql += tableRef(terms[i].first, sc);
+        for (const Join& j : terms[i].joins) {
+            static const char* names[] = {" INNER JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN ", " CROSS JOIN "};
+            sql += names[j.type];
+            sql += tableRef(j.ref, sc);
+            if (j.on) {
+                SqlType t;
+                sql += " ON (" + expr(*j.on, sc, t) + ")";
+            }
+        }
+    }
+    return sql;
+}
+
+// ---- SELECT ----
+
+RenderedQuery Renderer::select(const Select& s) { return selectIn(s, nullptr); }
+
+RenderedQuery Renderer::selectIn(const Select& s, Scope* parent) {
+    if (!s.unionNext) {
+        RenderedQuery q = selectCore(s, parent, true);
+        return q;
+    }
+    if (s.into) throw err::syntaxNearKeyword("INTO");
+    RenderedQuery first = selectCore(s, parent, false);
+    std::string sql = first.sql;
+    const Select* cur = &s;
+    while (cur->unionNext) {
+        RenderedQuery next = selectCore(*cur->unionNext, parent, false);
+        if (next.columns.size() != first.columns.size())
+            throw SqlError(205, 16, 1, "All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of expressions in their target lists.",
+                           ErrorScope::Compile);
+        for (size_t i = 0; i < first.columns.size(); ++i)
+            first.columns[i].type = higherType(first.columns[i].type, next.columns[i].type);
+        sql += cur->unionAll ? " UNION ALL " : " UNION ";
+        sql += next.sql;
+        cur = cur->unionNext.get();
+    }
+    if (!s.orderBy.empty()) {
+        sql += " ORDER BY ";
+        for (size_t i = 0; i < s.orderBy.size(); ++i) {
+            const Expr& e = *s.orderBy[i].expr;
+            if (i) sql += ", ";
+            if (e.kind == Expr::IntLit) {
+                sql += e.text;
+            } else if (e.kind == Expr::Column) {
+                bool found = false;
+                for (const auto& c : first.columns)
+                    if (equalsNoCase(c.name, e.parts.back())) {
+                        sql += quoteIdent(c.name);
+                        found = true;
+                        break;
+                    }
+                if (!found)
+                    throw SqlError(104, 16, 1, "ORDER BY items must appear in the select list if the statement contains a UNION, INTERSECT or EXCEPT operator.",
+                                   ErrorScope::Compile);
+            } else {
+                throw SqlError(104, 16, 1, "ORDER BY items must appear in the select list if the statement contains a UNION, INTERSECT or EXCEPT operator.",
+                               ErrorScope::Compile);
+            }
+            if (s.orderBy[i].desc) sql += " DESC";
+        }
+    }
+    if (s.top) {
+        SqlType t;
+        Scope sc;
+        sc.parent = parent;
+        sql = "SELECT * FROM (" + sql + ") LIMIT " + expr(*s.top, sc, t);
+    }
+    first.sql = sql;
+    return first;
+}
+
+RenderedQuery Renderer::selectCore(const Select& s, Scope* parent, bool withOrder) {
+    if (s.into && (parent || s.unionNext || nested_)) throw err::syntaxNearKeyword("INTO");
+    size_t bindMark = binds_.size();
+    std::vector<bool> outerItems;
+    for (int pass = 0; pass < 2; ++pass) {
+        Scope sc;
+        sc.parent = parent;
+        sc.wrap = pass == 1;
+        std::string fromSql = s.from.empty() ? "" : from(s.from, sc);
+        std::string whereSql, groupSql, havingSql;
+        SqlType t;
+        if (s.where) whereSql = expr(*s.where, sc, t);
+        for (size_t i = 0; i < s.groupBy.size(); ++i) {
+            if (i) groupSql += ", ";
+            groupSql += expr(*s.groupBy[i], sc, t);
+        }
+        if (s.having) havingSql = expr(*s.having, sc, t);
+
+        // Expand stars into the sources' columns.
+        struct Item {
+            std::string sql;
+            OutColumn col;
+            std::string assignVar;
+        };
+        std::vector<Item> items;
+        size_t exprIndex = 0;
+        for (const SelectItem& it : s.items) {
+            if (it.star) {
+                bool any = false;
+                for (const Source& src : sc.sources) {
+                    if (!it.starQualifier.empty() && !equalsNoCase(src.alias, it.starQualifier) &&
+                        !(src.hasAlias == false && equalsNoCase(src.tableName, it.starQualifier)))
+                        continue;
+                    any = true;
+                    for (const ColumnMeta& c : src.columns)
+                        items.push_back(Item{quoteIdent(src.alias) + "." + quoteIdent(c.name), OutColumn{c.name, c.type}, ""});
+                }
+                if (!any) {
+                    if (it.starQualifier.empty())
+                        throw SqlError(263, 16, 1, "Must specify table to select from.", ErrorScope::Compile);
+                    throw err::notBound(it.starQualifier);
+                }
+                continue;
+            }
+            bool outer = pass == 1 && exprIndex < outerItems.size() && outerItems[exprIndex];
+            sc.renderingOuter = outer;
+            sc.itemTouched = false;
+            SqlType ty;
+            std::string sql = expr(*it.expr, sc, ty);
+            sc.renderingOuter = false;
+            if (pass == 0) outerItems.push_back(sc.itemTouched);
+            ++exprIndex;
+            std::string name = it.alias;
+            if (name.empty() && it.expr->kind == Expr::Column) {
+                Resolved r = resolve(*it.expr, sc);
+                name = r.column->name;
+            }
+            items.push_back(Item{sql, OutColumn{name, ty}, it.assignVar});
+        }
+        if (pass == 0 && sc.needsWrap) {
+            binds_.resize(bindMark);
+            if (now_ && std::stoul(now_->substr(1)) > bindMark) now_.reset();
+            continue;
+        }
+
+        RenderedQuery q;
+        auto alias = [&](size_t i) {
+            return items[i].col.name.empty() ? "\"__c" + std::to_string(i + 1) + "\"" : quoteIdent(items[i].col.name);
+        };
+        std::string select = s.distinct ? "SELECT DISTINCT " : "SELECT ";
+        std::string tail;
+        if (!fromSql.empty()) tail += " FROM " + fromSql;
+        if (!whereSql.empty()) tail += " WHERE " + whereSql;
+        if (!groupSql.empty()) tail += " GROUP BY " + groupSql;
+        if (!havingSql.empty()) tail += " HAVING " + havingSql;
+        if (!sc.wrap) {
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (i) select += ", ";
+                select += items[i].sql + " AS " + alias(i);
+            }
+            q.sql = select + tail;
+        } else {
+            std::string inner = "SELECT ";
+            bool firstInner = true;
+            std::string outerSel = select;
+            size_t ei = 0;
+            for (size_t i = 0; i < items.size(); ++i) {
+                bool isOuter = false;
+                // star items are never outer; map expression items back to their flags
+                if (ei < outerItems.size()) isOuter = outerItems[ei];
+                ++ei;
+                if (i) outerSel += ", ";
+                if (isOuter) {
+                    outerSel += items[i].sql + " AS " + alias(i);
+                } else {
+                    std::string innerName = "\"__i" + std::to_string(i + 1) + "\"";
+                    inner += (firstInner ? "" : ", ") + items[i].sql + " AS " + innerName;
+                    firstInner = false;
+                    outerSel += "\"__g\"." + innerName + " AS " + alias(i);
+                }
+            }
+            for (size_t h = 0; h < sc.hoisted.size(); ++h) {
+                inner += (firstInner ? "" : ", ") + sc.hoisted[h] + " AS \"__h" + std::to_string(h + 1) + "\"";
+                firstInner = false;
+            }
+            q.sql = outerSel + " FROM (" + inner + tail + ") AS \"__g\"";
+        }
+        for (const auto& it : items) q.columns.push_back(it.col);
+
+        if (withOrder && !s.orderBy.empty()) {
+            q.sql += " ORDER BY ";
+            for (size_t i = 0; i < s.orderBy.size(); ++i) {
+                const Expr& e = *s.orderBy[i].expr;
+                if (i) q.sql += ", ";
+                SqlType ty;
+                std::string term;
+                if (e.kind == Expr::IntLit) {
+                    size_t pos = static_cast<size_t>(std::stoll(e.text));
+                    if (pos < 1 || pos > items.size())
+                        throw SqlError(108, 16, 1, "The ORDER BY position number " + e.text +
+                                                       " is out of range of the number of items in the select list.",
+                                       ErrorScope::Compile);
+                    term = alias(pos - 1);
+                    ty = items[pos - 1].col.type;
+                } else {
+                    bool byAlias = false;
+                    if (e.kind == Expr::Column && e.parts.size() == 1) {
+                        for (size_t k = 0; k < items.size(); ++k) {
+                            if (!s.items.empty() && equalsNoCase(items[k].col.name, e.parts[0])) {
+                                term = alias(k);
+                                ty = items[k].col.type;
+                                byAlias = true;
+                                break;
+                            }
+                        }
+                    }
+                    if (!byAlias) {
+                        if (sc.wrap) throw err::unsupported("ORDER BY expressions in this grouped query");
+                        term = expr(e, sc, ty);
+                    }
+                }
+                q.sql += term;
+                if (ty.isText()) q.sql += std::string(" COLLATE ") + quoteIdent("TSQL");
+                if (s.orderBy[i].desc) q.sql += " DESC";
+            }
+        }
+        if (s.top) {
+            Scope topScope;
+            topScope.parent = parent;
+            SqlType tt;
+            q.sql += " LIMIT " + expr(*s.top, topScope, tt);
+        }
+        return q;
+    }
+    throw SqlError(50000, 16, 1, "internal: select rendering did not settle", ErrorScope::Statement);
+}
+
+RenderedQuery Renderer::scalar(const Expr& e) {
+    Scope sc;
+    SqlType t;
+    RenderedQuery q;
+    q.sql = "SELECT " + expr(e, sc, t);
+    q.columns.push_back(OutColumn{"", t});
+    return q;
+}
+
+RenderedQuery Renderer::condition(const Expr& e) {
+    Scope sc;
+    SqlType t;
+    RenderedQuery q;
+    q.sql = "SELECT CASE WHEN " + expr(e, sc, t) + " THEN 1 ELSE 0 END";
+    q.columns.push_back(OutColumn{"", intType()});
+    return q;
+}
+
+// ---- expressions ----
+
+std::string Renderer::compare(const std::string& op, const Expr& a, const Expr& b, Scope& sc) {
+    SqlType ta, tb;
+    std::string sa = expr(a, sc, ta), sb = expr(b, sc, tb);
+    if (ta.isLob() || tb.isLob())
+        throw SqlError(402, 16, 1, "The data types " + typeName(ta) + " and " + typeName(tb) +
+                                       " are incompatible in the " + (op == "=" ? "equal to" : "comparison") + " operator.",
+                       ErrorScope::Statement);
+    coerce(sa, ta, sb, tb);
+    std::string coll = (ta.isText() || tb.isText()) && !(ta.base == SqlType::DateTime || tb.base == SqlType::DateTime) &&
+                               !(ta.isNumeric() || tb.isNumeric())
+                           ? " COLLATE \"TSQL\""
+                           : "";
+    return "(" + sa + " " + op + " " + sb + coll + ")";
+}
+
+std::string Renderer::constantText(const Expr& e) {
+    if (e.kind == Expr::StringLit) return e.text;
+    if (e.kind == Expr::Variable) {
+        const Variable* v = env_.variable(e.text);
+        if (!v) throw err::mustDeclare(e.text);
+        if (auto s = std::get_if<std::string>(&v->value)) return *s;
+        return "";
+    }
+    throw err::unsupported("OBJECT_ID of an expression");
+}
+
+std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
+    switch (e.kind) {
+    case Expr::IntLit: {
+        errno = 0;
+        long long v = std::strtoll(e.text.c_str(), nullptr, 10);
+        if (errno == ERANGE) {
+            type.base = SqlType::Float;  // beyond bigint: SQL Server makes it a decimal
+            return e.text + ".0";
+        }
+        type.base = (v > INT32_MAX || v < INT32_MIN) ? SqlType::BigInt : SqlType::Int;
+        return e.text;
+    }
+    case Expr::FloatLit:
+        type.base = SqlType::Float;
+        return e.text;
+    case Expr::StringLit:
+        type = textType(utf8Length(e.text), e.national);
+        return quoteText(e.text);
+    case Expr::NullLit:
+        type.base = SqlType::Null;
+        return "NULL";
+    case Expr::Column:
+        return columnRef(e, sc, type);
+    case Expr::Variable: {
+        const Variable* v = env_.variable(e.text);
+        if (!v) throw err::mustDeclare(e.text);
+        type = v->type;
+        return bind(v->value);
+    }
+    case Expr::SysVariable:
+        return bind(env_.systemValue(e.text, type));
+    case Expr::Unary: {
+        SqlType t;
+        std::string a = expr(*e.args[0], sc, t);
+        if (e.text == "NOT") {
+            type = intType();
+            return "(NOT " + a + ")";
+        }
+        if (t.isText()) a = explicitConvert(a, t, intType()), t = intType();
+        type = t;
+        return "(" + e.text + a + ")";
+    }
+    case Expr::Binary: {
+        const std::string& op = e.text;
+        if (op == "AND" || op == "OR") {
+            SqlType t;
+            std::string a = expr(*e.args[0], sc, t);
+            std::string b = expr(*e.args[1], sc, t);
+            type = intType();
+            return "(" + a + " " + op + " " + b + ")";
+        }
+        if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
+            type = intType();
+            return compare(op, *e.args[0], *e.args[1], sc);
+        }
+        SqlType ta, tb;
+        std::string a = expr(*e.args[0], sc, ta), b = expr(*e.args[1], sc, tb);
+        if (op == "+" && (ta.isText() || ta.base == SqlType::Null) && (tb.isText() || tb.base == SqlType::Null) &&
+            (ta.isText() || tb.isText())) {
+            type = higherType(ta, tb);
+            if (!type.isLob()) {
+                type.length = std::min(4000, (ta.length > 0 ? ta.length : 1) + (tb.length > 0 ? tb.length : 1));
+            }
+            return "(" + a + " || " + b + ")";
+        }
+        if (ta.base == SqlType::DateTime || tb.base == SqlType::DateTime) {
+            if (op != "+" && op != "-")
+                throw SqlError(8117, 16, 1, "Operand data type datetime is invalid for " +
+                                                std::string(op == "*" ? "multiply" : op == "/" ? "divide" : "modulo") + " operator.",
+                               ErrorScope::Statement);
+            type.base = SqlType::DateTime;
+            if (ta.base == SqlType::DateTime && tb.base == SqlType::DateTime) {
+                if (op == "-") return "t_dtadd(" + a + ", (julianday(" + b + ") - julianday('1900-01-01')), -1)";
+                throw SqlError(8117, 16, 1, "Operand data type datetime is invalid for add operator.", ErrorScope::Statement);
+            }
+            if (ta.base == SqlType::DateTime) return "t_dtadd(" + a + ", " + b + ", " + (op == "+" ? "1" : "-1") + ")";
+            return "t_dtadd(" + b + ", " + a + ", 1)";
+        }
+        // Arithmetic: text operands convert to the number's type (error 245 when they are not numbers).
+        type = higherType(ta, tb);
+        if (type.isText() || type.base == SqlType::Null) type = intType();
+        if (type.base == SqlType::Bit) type = intType();
+        if (ta.isText()) a = explicitConvert(a, ta, type);
+        if (tb.isText()) b = explicitConvert(b, tb, type);
+        if (op == "/") return "t_div(" + a + ", " + b + ")";
+        if (op == "%") return "t_mod(" + a + ", " + b + ")";
+        if (op == "^") return "((" + a + " | " + b + ") - (" + a + " & " + b + "))";
+        return "(" + a + " " + op + " " + b + ")";
+    }
+    case Expr::Func:
+        return func(e, sc, type);
+    case Expr::Cast: {
+        SqlType from;
+        std::string a = expr(*e.args[0], sc, from);
+        type = e.castType;
+        if (e.args.size() > 1 && e.args[1]->kind != Expr::IntLit)
+            throw err::unsupported("a CONVERT style that is not a number");
+        if (type.isText() && from.base == SqlType::DateTime && e.args.size() > 1) {
+            int n = type.isLob() ? 0 : type.length;
+            return "t_dtstyle(" + a + ", " + e.args[1]->text + ", " + std::to_string(n) + ")";
+        }
+        return explicitConvert(a, from, type);
+    }
+    case Expr::Case: {
+        std::string sql = "CASE";
+        size_t i = 0;
+        SqlType operandType;
+        if (e.hasOperand) {
+            std::string op = expr(*e.args[0], sc, operandType);
+            if (operandType.isText()) op += " COLLATE \"TSQL\"";
+            sql += " " + op;
+            i = 1;
+        }
+        SqlType result;
+        size_t end = e.args.size() - (e.hasElse ? 1 : 0);
+        std::vector<std::pair<std::string, SqlType>> values;
+        for (; i + 1 < end + 1 && i < end; i += 2) {
+            SqlType ct, vt;
+            std::string cond = expr(*e.args[i], sc, ct);
+            if (e.hasOperand) {
+                std::string dummy = "x";
+                std::string c2 = cond;
+                coerce(dummy, operandType, c2, ct);
+                cond = c2;
+            }
+            std::string val = expr(*e.args[i + 1], sc, vt);
+            result = higherType(result, vt);
+            values.emplace_back(val, vt);
+            sql += " WHEN " + cond + " THEN @@V" + std::to_string(values.size() - 1) + "@@";
+        }
+        if (e.hasElse) {
+            SqlType vt;
+            std::string val = expr(*e.args.back(), sc, vt);
+            result = higherType(result, vt);
+            values.emplace_back(val, vt);
+            sql += " ELSE @@V" + std::to_string(values.size() - 1) + "@@";
+        }
+        sql += " END";
+        // Results convert to the CASE's type, as SQL Server does.
+        for (size_t k = 0; k < values.size(); ++k) {
+            std::string key = "@@V" + std::to_string(k) + "@@";
+            std::string conv = values[k].second.isText() && result.isText() ? values[k].first
+                                                                             : explicitConvert(values[k].first, values[k].second, result);
+            size_t p = sql.find(key);
+            if (p != std::string::npos) sql.replace(p, key.size(), conv);
+        }
+        type = result;
+        return sql;
+    }
+    case Expr::Subquery: {
+        RenderedQuery q = selectIn(*e.query, &sc);
+        if (q.columns.size() != 1)
+            throw SqlError(116, 16, 1, "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
+                           ErrorScope::Compile);
+        type = q.columns[0].type;
+        // More than one row is error 512 in SQL Server; SQLite would take the first.
+        std::string col = q.columns[0].name.empty() ? "\"__c1\"" : quoteIdent(q.columns[0].name);
+        return "(SELECT CASE WHEN count(*) > 1 THEN t_fail512() ELSE max(\"__q\"." + col + ") END FROM (SELECT * FROM (" +
+               q.sql + ") LIMIT 2) AS \"__q\")";
+    }
+    case Expr::Exists: {
+        RenderedQuery q = selectIn(*e.query, &sc);
+        type = intType();
+        return "EXISTS (" + q.sql + ")";
+    }
+    case Expr::InList: {
+        SqlType t;
+        std::string a = expr(*e.args[0], sc, t);
+        std::string list;
+        for (size_t i = 1; i < e.args.size(); ++i) {
+            SqlType it;
+            std::string v = expr(*e.args[i], sc, it);
+            std::string dummy = a;
+            coerce(dummy, t, v, it);
+            list += (i > 1 ? ", " : "") + v;
+        }
+        type = intType();
+        if (t.isText()) a = "(" + a + " COLLATE \"TSQL\")";
+        return "(" + a + (e.negated ? " NOT IN (" : " IN (") + list + "))";
+    }
+    case Expr::InSubquery: {
+        SqlType t;
+        std::string a = expr(*e.args[0], sc, t);
+        RenderedQuery q = selectIn(*e.query, &sc);
+        if (q.columns.size() != 1)
+            throw SqlError(116, 16, 1, "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
+                           ErrorScope::Compile);
+        type = intType();
+        if (t.isText()) a = "(" + a + " COLLATE \"TSQL\")";
+        return "(" + a + (e.negated ? " NOT IN (" : " IN (") + q.sql + "))";
+    }
+    case Expr::Between: {
+        SqlType t, t1, t2;
+        std::string a = expr(*e.args[0], sc, t);
+        std::string lo = expr(*e.args[1], sc, t1), hi = expr(*e.args[2], sc, t2);
+        std::string d1 = a, d2 = a;
+        coerce(d1, t, lo, t1);
+        coerce(d2, t, hi, t2);
+        type = intType();
+        if (t.isText()) a = "(" + a + " COLLATE \"TSQL\")";
+        return "(" + a + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + lo + " AND " + hi + ")";
+    }
+    case Expr::Like: {
+        SqlType t, tp;
+        std::string a = expr(*e.args[0], sc, t);
+        std::string p = expr(*e.args[1], sc, tp);
+        std::string sql = "(" + a + (e.negated ? " NOT LIKE " : " LIKE ") + p;
+        if (e.args.size() > 2) {
+            SqlType te;
+            sql += " ESCAPE " + expr(*e.args[2], sc, te);
+        }
+        type = intType();
+        return sql + ")";
+    }
+    case Expr::IsNull: {
+        SqlType t;
+        std::string a = expr(*e.args[0], sc, t);
+        type = intType();
+        return "(" + a + (e.negated ? " IS NOT NULL)" : " IS NULL)");
+    }
+    }
+    throw err::unsupported("this expression");
+}
+
+std::string Renderer::func(const Expr& e, Scope& sc, SqlType& type) {
+    const std::string& n = e.text;
+    auto argc = [&](size_t lo, size_t hi) {
+        if (e.args.size() < lo || e.args.size() > hi)
+            throw SqlError(174, 15, 1, "The " + n + " function requires " + std::to_string(lo) + " argument(s).",
+                           ErrorScope::Compile);
+    };
+    auto arg = [&](size_t i, SqlType& t) { return expr(*e.args[i], sc, t); };
+
+    if (isAggregate(n)) {
+        Scope* target = nullptr;
+        if (!e.star && outerAggregate(e, sc, target)) {
+            target->aggregating = true;
+            if (!target->wrap) {
+                target->needsWrap = true;
+            } else if (target->renderingOuter && target->hoistRaw == 0) {
+                ++target->hoistRaw;
+                SqlType t;
+                std::string inner = n == "COUNT_BIG" ? "count" : n;
+                inner += "(" + std::string(e.distinct ? "DISTINCT " : "") + arg(0, t) + ")";
+                --target->hoistRaw;
+                target->hoisted.push_back(inner);
+                type = (n == "COUNT" || n == "COUNT_BIG") ? intType() : t;
+                return "\"__g\".\"__h" + std::to_string(target->hoisted.size()) + "\"";
+            }
+            target->itemTouched = true;
+        }
+        sc.aggregating = true;
+        if (n == "COUNT" || n == "COUNT_BIG") {
+            type = n == "COUNT" ? intType() : SqlType{SqlType::BigInt, 0};
+            if (e.star) return "count(*)";
+            argc(1, 1);
+            SqlType t;
+            return "count(" + std::string(e.distinct ? "DISTINCT " : "") + arg(0, t) + ")";
+        }
+        argc(1, 1);
+        SqlType t;
+        std::string a = arg(0, t);
+        if (t.isLob())
+            throw SqlError(8117, 16, 1, "Operand data type " + typeName(t) + " is invalid for " + n + " operator.",
+                           ErrorScope::Statement);
+        std::string d = e.distinct ? "DISTINCT " : "";
+        if (n == "MAX" || n == "MIN") {
+            type = t;
+            return (n == "MAX" ? "max(" : "min(") + d + a + ")";
+        }
+        if (t.isText())
+            throw SqlError(8117, 16, 1, "Operand data type " + typeName(t) + " is invalid for " +
+                                            std::string(n == "SUM" ? "sum" : "avg") + " operator.",
+                           ErrorScope::Statement);
+        type = t.base == SqlType::Float ? t : (t.base == SqlType::BigInt ? t : intType());
+        if (n == "SUM") return "sum(" + d + a + ")";
+        if (type.base == SqlType::Float) return "avg(" + d + a + ")";
+        return "CAST(avg(" + d + a + ") AS INTEGER)";  // avg of integers is an integer in T-SQL
+    }
+    if (n == "GETDATE" || n == "SYSDATETIME" || n == "CURRENT_TIMESTAMP") {
+        argc(0, 0);
+        type.base = SqlType::DateTime;
+        if (inDefault_) return "t_getdate()";
+        if (!now_) now_ = bind(formatIso(env_.now()));
+        return *now_;
+    }
+    if (n == "SUSER_SNAME" || n == "SUSER_NAME" || n == "ORIGINAL_LOGIN" || n == "SYSTEM_USER") {
+        argc(0, 0);
+        type = textType(128, true);
+        return "t_suser()";
+    }
+    if (n == "DB_NAME") {
+        argc(0, 0);
+        type = textType(128, true);
+        return quoteText(env_.databaseName());
+    }
+    if (n == "OBJECT_ID") {
+        argc(1, 2);
+        type = intType();
+        auto id = env_.objectId(constantText(*e.args[0]));
+        return id ? std::to_string(*id) : "NULL";
+    }
+    if (n == "SCOPE_IDENTITY" || n == "@@IDENTITY") {
+        argc(0, 0);
+        return bind(env_.systemValue("SCOPE_IDENTITY", type));
+    }
+    if (n == "ISNULL") {
+        argc(2, 2);
+        SqlType t1, t2;
+        std::string a = arg(0, t1), b = arg(1, t2);
+        type = t1.base == SqlType::Null ? t2 : t1;
+        if (t1.base != SqlType::Null && !(t1.isText() && t2.isText())) b = explicitConvert(b, t2, t1);
+        return "ifnull(" + a + ", " + b + ")";
+    }
+    if (n == "COALESCE") {
+        if (e.args.size() < 2)
+            throw SqlError(189, 15, 1, "The coalesce function requires 2 to 254 arguments.", ErrorScope::Compile);
+        std::vector<std::pair<std::string, SqlType>> parts;
+        SqlType result;
+        for (size_t i = 0; i < e.args.size(); ++i) {
+            SqlType t;
+            parts.emplace_back(arg(i, t), t);
+            result = higherType(result, t);
+        }
+        std::string sql = "coalesce(";
+        for (size_t i = 0; i < parts.size(); ++i) {
+            sql += (i ? ", " : "");
+            sql += (parts[i].second.isText() && result.isText()) ? parts[i].first
+                                                                  : explicitConvert(parts[i].first, parts[i].second, result);
+        }
+        type = result;
+        return sql + ")";
+    }
+    if (n == "NULLIF") {
+        argc(2, 2);
+        SqlType t1, t2;
+        std::string a = arg(0, t1), b = arg(1, t2);
+        coerce(a, t1, b, t2);
+        type = t1;
+        return "nullif(" + a + ", " + b + ")";
+    }
+    if (n == "IIF") {
+        argc(3, 3);
+        SqlType tc, t1, t2;
+        std::string c = arg(0, tc), a = arg(1, t1), b = arg(2, t2);
+        type = higherType(t1, t2);
+        return "CASE WHEN " + c + " THEN " + a + " ELSE " + b + " END";
+    }
+    if (n == "LEN") {
+        argc(1, 1);
+        SqlType t;
+        std::string a = arg(0, t);
+        type = intType();
+        return "t_len(" + a + ")";
+    }
+    if (n == "LTRIM" || n == "RTRIM" || n == "UPPER" || n == "LOWER" || n == "TRIM") {
+        argc(1, 1);
+        SqlType t;
+        std::string a = arg(0, t);
+        if (!t.isText()) a = explicitConvert(a, t, textType(30, false)), t = textType(30, false);
+        type = t;
+        if (n == "UPPER") return "upper(" + a + ")";
+        if (n == "LOWER") return "lower(" + a + ")";
+        return (n == "LTRIM" ? "ltrim(" : n == "RTRIM" ? "rtrim(" : "trim(") + a + ", ' ')";
+    }
+    if (n == "SUBSTRING" || n == "LEFT" || n == "RIGHT") {
+        argc(n == "SUBSTRING" ? 3 : 2, n == "SUBSTRING" ? 3 : 2);
+        SqlType t, t1, t2;
+        std::string a = arg(0, t);
+        if (!t.isText()) a = explicitConvert(a, t, textType(30, false)), t = textType(30, false);
+        type = t.isLob() ? textType(4000, t.base == SqlType::NText) : t;
+        if (n == "SUBSTRING") return "substr(" + a + ", " + arg(1, t1) + ", " + arg(2, t2) + ")";
+        if (n == "LEFT") return "substr(" + a + ", 1, " + arg(1, t1) + ")";
+        return "t_right(" + a + ", " + arg(1, t1) + ")";
+    }
+    if (n == "CHARINDEX") {
+        argc(2, 3);
+        SqlType t;
+        std::string sql = "t_charindex(" + arg(0, t) + ", " + arg(1, t);
+        if (e.args.size() == 3) sql += ", " + arg(2, t);
+        type = intType();
+        return sql + ")";
+    }
+    if (n == "REPLACE") {
+        argc(3, 3);
+        SqlType t, t1, t2;
+        std::string sql = "replace(" + arg(0, t) + ", " + arg(1, t1) + ", " + arg(2, t2) + ")";
+        type = textType(4000, true);
+        return sql;
+    }
+    if (n == "CONCAT") {
+        if (e.args.size() < 2)
+            throw SqlError(189, 15, 1, "The concat function requires 2 to 254 arguments.", ErrorScope::Compile);
+        std::string sql = "(";
+        for (size_t i = 0; i < e.args.size(); ++i) {
+            SqlType t;
+            std::string a = arg(i, t);
+            sql += (i ? " || " : "") + std::string("ifnull(") + (t.isText() ? a : explicitConvert(a, t, textType(0, true))) + ", '')";
+        }
+        type = textType(4000, true);
+        return sql + ")";
+    }
+    if (n == "ABS" || n == "ROUND" || n == "FLOOR" || n == "CEILING" || n == "SIGN") {
+        SqlType t;
+        std::string a = arg(0, t);
+        type = t;
+        if (n == "ABS") return "abs(" + a + ")";
+        if (n == "SIGN") return "sign(" + a + ")";
+        if (n == "ROUND") {
+            argc(2, 3);
+            SqlType t1;
+            std::string sql = "round(" + a + ", " + arg(1, t1) + ")";
+            return t.isInteger() ? "CAST(" + sql + " AS INTEGER)" : sql;
+        }
+        if (t.isInteger()) return a;
+        return std::string(n == "FLOOR" ? "CAST(floor(" : "CAST(ceil(") + a + ") AS REAL)";
+    }
+    if (n == "DATEDIFF" || n == "DATEADD" || n == "DATEPART") {
+        std::string part = e.args[0]->text;
+        if (n == "DATEDIFF") {
+            argc(3, 3);
+            (void)dateDiff(part, DateTime{}, DateTime{});  // rejects an unknown date part now
+            SqlType t1, t2;
+            std::string a = arg(1, t1), b = arg(2, t2);
+            type = intType();
+            return "t_datediff(" + quoteText(part) + ", " + a + ", " + b + ")";
+        }
+        if (n == "DATEADD") {
+            argc(3, 3);
+            (void)dateAdd(part, 0, DateTime{});
+            SqlType t1, t2;
+            std::string a = arg(1, t1), b = arg(2, t2);
+            type.base = SqlType::DateTime;
+            return "t_dateadd(" + quoteText(part) + ", " + a + ", " + b + ")";
+        }
+        argc(2, 2);
+        (void)datePart(part, DateTime{}, 7);
+        SqlType t1;
+        std::string a = arg(1, t1);
+        type = intType();
+        return "t_datepart(" + quoteText(part) + ", " + a + ")";
+    }
+    if (n == "YEAR" || n == "MONTH" || n == "DAY") {
+        argc(1, 1);
+        SqlType t;
+        type = intType();
+        return "t_datepart('" + n + "', " + arg(0, t) + ")";
+    }
+    throw notRecognized(n);
+}
+
+// ---- INSERT / UPDATE / DELETE ----
+
+std::string Renderer::insert(const Statement& s, const TableMeta& t, bool identityInsert) {
+    std::vector<const ColumnMeta*> cols;
+    if (s.columns.empty()) {
+        for (const auto& c : t.columns)
+            if (!c.identity || identityInsert) cols.push_back(&c);
+    } else {
+        for (const auto& n : s.columns) {
+            const ColumnMeta* c = t.column(n);
+            if (!c) throw err::invalidColumn(n);
+            if (c->identity && !identityInsert)
+                throw SqlError(544, 16, 1, "Cannot insert explicit value for identity column in table '" + t.name +
+                                               "' when IDENTITY_INSERT is set to OFF.",
+                               ErrorScope::Statement);
+            cols.push_back(c);
+        }
+    }
+    std::string sql = "INSERT INTO " + t.sqlRef();
+    if (s.defaultValues) return sql + " DEFAULT VALUES";
+    sql += " (";
+    for (size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + quoteIdent(cols[i]->name);
+    sql += ") ";
+    auto countError = [&](size_t values) {
+        if (values > cols.size())
+            return SqlError(110, 15, 1, "There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.",
+                            ErrorScope::Compile);
+        return SqlError(109, 15, 1, "There are more columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.",
+                        ErrorScope::Compile);
+    };
+    if (!s.rows.empty()) {
+        if (s.rows.size() > 1000)
+            throw SqlError(10738, 15, 1, "The number of row value expressions in the INSERT statement exceeds the maximum allowed number of 1000 row values.",
+                           ErrorScope::Compile);
+        sql += "VALUES ";
+        for (size_t r = 0; r < s.rows.size(); ++r) {
+            const auto& row = s.rows[r];
+            if (row.size() != cols.size()) throw countError(row.size());
+            Scope sc;
+            sql += (r ? ", (" : "(");
+            for (size_t i = 0; i < row.size(); ++i) {
+                SqlType ty;
+                std::string v = expr(*row[i], sc, ty);
+                sql += (i ? ", " : "") + assign(v, ty, cols[i]->type);
+            }
+            sql += ")";
+        }
+        return sql;
+    }
+    ++nested_;
+    RenderedQuery q = selectIn(*s.select, nullptr);
+    --nested_;
+    if (q.columns.size() != cols.size()) {
+        if (q.columns.size() > cols.size())
+            throw SqlError(121, 15, 1, "The select list for the INSERT statement contains more items than the insert list. The number of SELECT values must match the number of INSERT columns.",
+                           ErrorScope::Compile);
+        throw SqlError(120, 15, 1, "The select list for the INSERT statement contains fewer items than the insert list. The number of SELECT values must match the number of INSERT columns.",
+                       ErrorScope::Compile);
+    }
+    // The query's columns are read by position (its names may repeat), converted per target column.
+    std::string names, outer = "SELECT ";
+    for (size_t i = 0; i < cols.size(); ++i) {
+        std::string ref = "\"__c" + std::to_string(i + 1) + "\"";
+        names += (i ? ", " : "") + ref;
+        outer += (i ? ", " : "") + assign("\"__s\"." + ref, q.columns[i].type, cols[i]->type);
+    }
+    return "WITH \"__s\"(" + names + ") AS (" + q.sql + ") " + sql + outer + " FROM \"__s\"";
+}
+
+std::string Renderer::dmlFromWhere(const Statement& s, const TableMeta& t, Scope& sc, std::string& targetAlias) {
+    std::string fromSql = from(s.from, sc);
+    // The target is the FROM source named like it (alias first, then table name).
+    const std::string& target = s.table.name();
+    const Source* hit = nullptr;
+    for (const Source& src : sc.sources)
+        if (src.hasAlias && equalsNoCase(src.alias, target)) hit = &src;
+    if (!hit)
+        for (const Source& src : sc.sources)
+            if (!src.hasAlias && equalsNoCase(src.tableName, target)) hit = &src;
+    if (!hit) {
+        // UPDATE t ... FROM other: t joins the FROM list as a cross join.
+        TableRef r;
+        r.table = s.table;
+        fromSql += ", " + tableRef(r, sc);
+        hit = &sc.sources.back();
+    }
+    if (hit->tableName.empty() || !equalsNoCase(hit->tableName, t.name))
+        throw SqlError(4405, 16, 1, "View or function '" + target + "' is not updatable because the modification affects multiple base tables.",
+                       ErrorScope::Compile);
+    targetAlias = hit->alias;
+    std::string sql = " FROM " + fromSql;
+    if (s.where) {
+        SqlType ty;
+        sql += " WHERE " + expr(*s.where, sc, ty);
+    }
+    return sql;
+}
+
+std::string Renderer::update(const Statement& s, const TableMeta& t) {
+    for (const auto& [col, e] : s.sets) {
+        const ColumnMeta* c = t.column(col);
+        if (!c) throw err::invalidColumn(col);
+        if (c->identity)
+            throw SqlError(8102, 16, 1, "Cannot update identity column '" + c->name + "'.", ErrorScope::Statement);
+    }
+    if (s.top) throw err::unsupported("UPDATE TOP");
+    if (s.from.empty()) {
+        Scope sc;
+        Source src;
+        src.alias = t.name;
+        src.tableName = s.table.name();
+        src.alias = s.table.name();
+        src.columns = t.columns;
+        sc.sources.push_back(src);
+        std::string sql = "UPDATE " + t.sqlRef() + " AS " + quoteIdent(src.alias) + " SET ";
+        for (size_t i = 0; i < s.sets.size(); ++i) {
+            const ColumnMeta* c = t.column(s.sets[i].first);
+            SqlType ty;
+            std::string v = expr(*s.sets[i].second, sc, ty);
+            sql += (i ? ", " : "") + quoteIdent(c->name) + " = " + assign(v, ty, c->type);
+        }
+        if (s.where) {
+            SqlType ty;
+            sql += " WHERE " + expr(*s.where, sc, ty);
+        }
+        return sql;
+    }
+    // UPDATE alias SET ... FROM t alias JOIN ...: each target row takes its values from the
+    // first joined row, found again by rowid.
+    Scope sc;
+    std::string alias;
+    std::string fw = dmlFromWhere(s, t, sc, alias);
+    std::string key = quoteIdent(alias) + ".rowid";
+    std::string cond = s.where ? "" : " WHERE 1";
+    std::string sql = "UPDATE " + t.sqlRef() + " AS \"__t\" SET ";
+    for (size_t i = 0; i < s.sets.size(); ++i) {
+        const ColumnMeta* c = t.column(s.sets[i].first);
+        SqlType ty;
+        std::string v = expr(*s.sets[i].second, sc, ty);
+        sql += (i ? ", " : "") + quoteIdent(c->name) + " = (SELECT " + assign(v, ty, c->type) + fw + cond +
+               " AND " + key + " = \"__t\".rowid LIMIT 1)";
+    }
+    sql += " WHERE \"__t\".rowid IN (SELECT " + key + fw + ")";
+    return sql;
+}
+
+std::string Renderer::remove(const Statement& s, const TableMeta& t) {
+    if (s.top) throw err::unsupported("DELETE TOP");
+    if (s.from.empty()) {
+        Scope sc;
+        Source src;
+        src.tableName = s.table.name();
+        src.alias = s.table.name();
+        src.columns = t.columns;
+        sc.sources.push_back(src);
+        std::string sql = "DELETE FROM " + t.sqlRef() + " AS " + quoteIdent(src.alias);
+        if (s.where) {
+            SqlType ty;
+            sql += " WHERE " + expr(*s.where, sc, ty);
+        }
+        return sql;
+    }
+    Scope sc;
+    std::string alias;
+    std::string fw = dmlFromWhere(s, t, sc, alias);
+    return "DELETE FROM " + t.sqlRef() + " WHERE rowid IN (SELECT " + quoteIdent(alias) + ".rowid" + fw + ")";
+}
+
+}  // namespace sim::tsql

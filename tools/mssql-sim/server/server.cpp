@@ -1,0 +1,132 @@
+#include "server.h"
+
+#include <unistd.h>
+#include <algorithm>
+
+#include "connection.h"
+
+namespace sim::server {
+
+Server::Server(Engine& engine, ServerOptions options) : engine_(engine), options_(std::move(options)) {}
+
+Server::~Server() {
+    stop();
+}
+
+uint16_t Server::start() {
+    listener_.start(options_.host, options_.port, [this](int fd) { accept(fd); });
+    return listener_.port();
+}
+
+void Server::stop() {
+    listener_.stop();
+    std::list<Entry> all;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        for (auto& e : connections_) e.connection->shutdown();
+        all.swap(connections_);
+    }
+    for (auto& e : all) {
+        if (e.thread.joinable())
+            e.thread.join();
+    }
+}
+
+void Server::accept(int fd) {
+    std::lock_guard lock(mutex_);
+    reapFinished();
+    if (stopping_) {
+        ::close(fd);
+        return;
+    }
+    auto connection = std::make_shared<Connection>(*this, fd);
+    Entry& e = connections_.emplace_back();
+    e.connection = connection;
+    e.thread = std::thread([connection] { connection->run(); });
+}
+
+void Server::reapFinished() {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (it->connection->finished()) {
+            if (it->thread.joinable())
+                it->thread.join();
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::vector<SessionRow> Server::sessions() const {
+    std::vector<SessionRow> rows;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& e : connections_) {
+            if (e.connection->finished())
+                continue;
+            SessionRow row = e.connection->sessionRow();
+            if (row.spid != 0)
+                rows.push_back(std::move(row));
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.spid < b.spid; });
+    return rows;
+}
+
+bool Server::drop(int spid) {
+    std::lock_guard lock(mutex_);
+    bool found = false;
+    for (auto& e : connections_) {
+        if (e.connection->spid() == spid && !e.connection->finished()) {
+            e.connection->shutdown();
+            found = true;
+        }
+    }
+    return found;
+}
+
+void Server::dropAll() {
+    std::lock_guard lock(mutex_);
+    for (auto& e : connections_) e.connection->shutdown();
+}
+
+bool Server::dropBeforeReply(int spid) {
+    std::lock_guard lock(mutex_);
+    for (auto& e : connections_) {
+        if (e.connection->spid() == spid && !e.connection->finished()) {
+            e.connection->armDropBeforeReply();
+            return true;
+        }
+    }
+    return false;
+}
+
+int Server::dropBeforeReplyAll() {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (auto& e : connections_) {
+        if (e.connection->spid() != 0 && !e.connection->finished()) {
+            e.connection->armDropBeforeReply();
+            ++n;
+        }
+    }
+    return n;
+}
+
+std::vector<BatchRecord> Server::batches() const {
+    std::lock_guard lock(logMutex_);
+    return batches_;
+}
+
+void Server::clearBatches() {
+    std::lock_guard lock(logMutex_);
+    batches_.clear();
+}
+
+void Server::recordBatch(BatchRecord record) {
+    std::lock_guard lock(logMutex_);
+    batches_.push_back(std::move(record));
+}
+
+}  // namespace sim::server
