@@ -31,9 +31,10 @@ if [ "$tsan" = 1 ]; then
     ctest --test-dir "$KORVITAN_ROOT/build-tsan" --output-on-failure -L tsan --timeout 300
 fi
 
-if [ "$fuzz" = 1 ] && grep -rqs fuzz "$KORVITAN_ROOT/tools/mssql-sim/CMakeLists.txt"; then
+# One minute of coverage-guided fuzzing of the simulator's packet and login parsing (clang).
+if [ "$fuzz" = 1 ]; then
   CC=clang CXX=clang++ cmake -S "$KORVITAN_ROOT" -B "$KORVITAN_ROOT/build-fuzz" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVITAN_FUZZ=ON -DKORVITAN_WERROR=OFF
-  cmake --build "$KORVITAN_ROOT/build-fuzz" -j "$(nproc)" --target korvitan_fuzz_targets
+  cmake --build "$KORVITAN_ROOT/build-fuzz" -j "$(nproc)" --target sim_protocol_fuzz
   ctest --test-dir "$KORVITAN_ROOT/build-fuzz" --output-on-failure -L fuzz
 fi
