@@ -65,7 +65,24 @@ SqlValue convertValue(const SqlValue& v, const SqlType& from, const SqlType& to,
 
 // ---- batch and statements ----
 
+namespace {
+// Lets ATTENTION stop a statement that runs long inside SQLite.
+int progress(void* sink) { return static_cast<ResultSink*>(sink)->cancelled() ? 1 : 0; }
+
+class ProgressGuard {
+public:
+    ProgressGuard(sqlite3* db, ResultSink& sink) : db_(db) { sqlite3_progress_handler(db_, 20000, progress, &sink); }
+    ~ProgressGuard() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    ProgressGuard(const ProgressGuard&) = delete;
+    ProgressGuard& operator=(const ProgressGuard&) = delete;
+
+private:
+    sqlite3* db_;
+};
+}  // namespace
+
 void Executor::run(const Batch& batch) {
+    ProgressGuard guard(s_.db(), sink_);
     if (!compile(batch)) return;
     try {
         runList(batch.statements);
@@ -150,6 +167,25 @@ void Executor::compileOne(const Statement& st) {
     case Statement::Print:
         if (st.expr) r.scalar(*st.expr);
         break;
+    case Statement::Exec:
+        for (const auto& a : st.args)
+            if (a.value) r.scalar(*a.value);
+        break;
+    case Statement::CreateProc: {
+        // The body is bound when the procedure is created, with its parameters as variables.
+        Frame frame;
+        frame.procedure = st.name;
+        for (const auto& p : st.params) frame.variables[upperAscii(p.name)] = Variable{p.type, std::monostate{}};
+        s_.frames().push_back(std::move(frame));
+        try {
+            compileList(st.body);
+        } catch (...) {
+            s_.frames().pop_back();
+            throw;
+        }
+        s_.frames().pop_back();
+        break;
+    }
     default: break;
     }
 }
@@ -188,26 +224,9 @@ Executor::Flow Executor::run(const Statement& st) {
             s_.lastError = 0;
         return f;
     } catch (const SqliteFailure& f) {
-        try {
-            throw mapFailure(f, "");
-        } catch (const SqlError& e) {
-            reportError(e, st.line);
-            done(true, std::nullopt);
-            if (s_.xactAbort || e.scope != ErrorScope::Statement) {
-                if (s_.xactAbort) rollbackAll();
-                throw Abort{};
-            }
-            return Flow::Next;
-        }
+        return failed(mapFailure(f, ""), st);
     } catch (const SqlError& e) {
-        s_.pendingError.reset();
-        reportError(e, st.line);
-        done(true, std::nullopt);
-        if (s_.xactAbort || e.scope != ErrorScope::Statement) {
-            if (s_.xactAbort) rollbackAll();
-            throw Abort{};
-        }
-        return Flow::Next;
+        return failed(e, st);
     } catch (const std::exception& e) {
         // A fault of the engine itself must not take the connection down: report it and stop.
         s_.pendingError.reset();
@@ -216,6 +235,18 @@ Executor::Flow Executor::run(const Statement& st) {
         done(true, std::nullopt);
         throw Abort{};
     }
+}
+
+// Reports a failed statement; the error's reach (or XACT_ABORT) decides whether the batch goes on.
+Executor::Flow Executor::failed(const SqlError& e, const Statement& st) {
+    s_.pendingError.reset();
+    reportError(e, st.line);
+    done(true, std::nullopt);
+    if (s_.xactAbort || e.scope != ErrorScope::Statement) {
+        if (s_.xactAbort) rollbackAll();
+        throw Abort{};
+    }
+    return Flow::Next;
 }
 
 Executor::Flow Executor::dispatch(const Statement& st) {
@@ -283,6 +314,11 @@ int64_t Executor::runSql(const std::string& sql, const std::vector<SqlValue>& bi
 }
 
 SqlError Executor::mapFailure(const SqliteFailure& f, const char* verb) {
+    if ((f.code & 0xFF) == SQLITE_INTERRUPT) {
+        // ATTENTION stopped a long statement; SQLite may have ended the transaction with it.
+        if (sqlite3_get_autocommit(s_.db())) s_.tranCount = 0;
+        throw Cancelled{};
+    }
     if (s_.pendingError) {
         SqlError e = *s_.pendingError;
         s_.pendingError.reset();

@@ -29,6 +29,7 @@ private:
     Flow runList(const std::vector<StmtPtr>& list);
     Flow run(const Statement& st);
     Flow dispatch(const Statement& st);
+    Flow failed(const SqlError& e, const Statement& st);
 
     void select(const Statement& st);
     void selectInto(const Statement& st);

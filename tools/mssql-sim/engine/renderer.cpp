@@ -94,8 +94,9 @@ std::string Renderer::bind(const SqlValue& v) {
 std::string Renderer::explicitConvert(const std::string& sql, const SqlType& from, const SqlType& to) {
     if (from.base == SqlType::Null) return sql;
     if (to.isInteger() && to.base != SqlType::Bit) {
-        if (from.isInteger()) return sql;
-        if (from.base == SqlType::Float) return "CAST(" + sql + " AS INTEGER)";
+        if (from.isInteger() && precedence(from.base) <= precedence(to.base)) return sql;
+        if (from.isInteger() || from.base == SqlType::Float)
+            return std::string("t_int(") + sql + ", '" + integerTypeName(to) + "', '" + typeName(from) + "')";
         if (from.isText())
             return std::string("t_int(") + sql + ", '" + integerTypeName(to) + "', '" + textTypeName(from) + "')";
         throw SqlError(529, 16, 2, "Explicit conversion from data type " + typeName(from) + " to " + typeName(to) +
@@ -640,50 +641,45 @@ std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
         return explicitConvert(a, from, type);
     }
     case Expr::Case: {
-        std::string sql = "CASE";
+        // CASE [operand] WHEN w THEN v ... [ELSE e] END; results convert to the CASE's type.
         size_t i = 0;
         SqlType operandType;
+        std::string operand;
         if (e.hasOperand) {
-            std::string op = expr(*e.args[0], sc, operandType);
-            if (operandType.isText()) op += " COLLATE \"TSQL\"";
-            sql += " " + op;
+            operand = expr(*e.args[0], sc, operandType);
             i = 1;
         }
-        SqlType result;
         size_t end = e.args.size() - (e.hasElse ? 1 : 0);
+        std::vector<std::string> conditions;
         std::vector<std::pair<std::string, SqlType>> values;
+        SqlType result;
         for (; i + 1 < end + 1 && i < end; i += 2) {
             SqlType ct, vt;
             std::string cond = expr(*e.args[i], sc, ct);
             if (e.hasOperand) {
-                std::string dummy = "x";
-                std::string c2 = cond;
-                coerce(dummy, operandType, c2, ct);
-                cond = c2;
+                std::string left = operand;
+                coerce(left, operandType, cond, ct);
+                bool text = operandType.isText() && ct.isText();
+                cond = "(" + left + " = " + cond + (text ? " COLLATE \"TSQL\")" : ")");
             }
-            std::string val = expr(*e.args[i + 1], sc, vt);
+            conditions.push_back(cond);
+            values.emplace_back(expr(*e.args[i + 1], sc, vt), vt);
             result = higherType(result, vt);
-            values.emplace_back(val, vt);
-            sql += " WHEN " + cond + " THEN @@V" + std::to_string(values.size() - 1) + "@@";
         }
         if (e.hasElse) {
             SqlType vt;
-            std::string val = expr(*e.args.back(), sc, vt);
+            values.emplace_back(expr(*e.args.back(), sc, vt), vt);
             result = higherType(result, vt);
-            values.emplace_back(val, vt);
-            sql += " ELSE @@V" + std::to_string(values.size() - 1) + "@@";
         }
-        sql += " END";
-        // Results convert to the CASE's type, as SQL Server does.
-        for (size_t k = 0; k < values.size(); ++k) {
-            std::string key = "@@V" + std::to_string(k) + "@@";
-            std::string conv = values[k].second.isText() && result.isText() ? values[k].first
-                                                                             : explicitConvert(values[k].first, values[k].second, result);
-            size_t p = sql.find(key);
-            if (p != std::string::npos) sql.replace(p, key.size(), conv);
-        }
+        auto converted = [&](size_t k) {
+            const auto& [sql, t] = values[k];
+            return t.isText() && result.isText() ? sql : explicitConvert(sql, t, result);
+        };
+        std::string sql = "CASE";
+        for (size_t k = 0; k < conditions.size(); ++k) sql += " WHEN " + conditions[k] + " THEN " + converted(k);
+        if (e.hasElse) sql += " ELSE " + converted(values.size() - 1);
         type = result;
-        return sql;
+        return sql + " END";
     }
     case Expr::Subquery: {
         RenderedQuery q = selectIn(*e.query, &sc);
@@ -708,8 +704,9 @@ std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
         for (size_t i = 1; i < e.args.size(); ++i) {
             SqlType it;
             std::string v = expr(*e.args[i], sc, it);
-            std::string dummy = a;
-            coerce(dummy, t, v, it);
+            // Items convert to the tested value's type (a text item for an int column: 245).
+            if (!(it.isText() && t.isText()) && it.base != SqlType::Null && t.base != SqlType::Null)
+                v = explicitConvert(v, it, t);
             list += (i > 1 ? ", " : "") + v;
         }
         type = intType();
@@ -731,9 +728,9 @@ std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
         SqlType t, t1, t2;
         std::string a = expr(*e.args[0], sc, t);
         std::string lo = expr(*e.args[1], sc, t1), hi = expr(*e.args[2], sc, t2);
-        std::string d1 = a, d2 = a;
-        coerce(d1, t, lo, t1);
-        coerce(d2, t, hi, t2);
+        // Bounds convert to the tested value's type: BETWEEN '1.1.2024' AND ... on a datetime.
+        if (!(t1.isText() && t.isText()) && t1.base != SqlType::Null && t.base != SqlType::Null) lo = explicitConvert(lo, t1, t);
+        if (!(t2.isText() && t.isText()) && t2.base != SqlType::Null && t.base != SqlType::Null) hi = explicitConvert(hi, t2, t);
         type = intType();
         if (t.isText()) a = "(" + a + " COLLATE \"TSQL\")";
         return "(" + a + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + lo + " AND " + hi + ")";

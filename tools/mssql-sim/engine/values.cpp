@@ -3,6 +3,8 @@
 #include "error.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -225,8 +227,8 @@ std::optional<DateTime> parseDateTimeText(std::string_view text, DateFormat fmt,
             }
         } else {
             int a = first, b = second, c = third;
-            int yearValue;
-            int yearDigits;
+            int yearValue = 0;  // every format sets both; the compiler cannot see that
+            int yearDigits = 4;
             switch (fmt) {
             case DateFormat::dmy: d = a; mo = b; yearValue = c; yearDigits = n3; break;
             case DateFormat::mdy: mo = a; d = b; yearValue = c; yearDigits = n3; break;
@@ -292,19 +294,27 @@ std::string floatText(double v) {
     return buf;
 }
 
+namespace {
+// UTF-16 code units of the character that starts with this UTF-8 byte: nvarchar lengths and LEN
+// count those, so a character outside the basic plane counts twice.
+size_t utf16Units(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
+}  // namespace
+
 size_t utf8Length(std::string_view s) {
     size_t n = 0;
     for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
+        if ((c & 0xC0) != 0x80) n += utf16Units(c);
     return n;
 }
 
 std::string utf8Prefix(std::string_view s, size_t chars) {
     size_t n = 0;
     for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (n == chars) return std::string(s.substr(0, i));
-            ++n;
+        const auto c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xC0) != 0x80) {
+            // A pair that would not fit whole is left out rather than split.
+            if (n + utf16Units(c) > chars) return std::string(s.substr(0, i));
+            n += utf16Units(c);
         }
     }
     return std::string(s);
@@ -324,9 +334,31 @@ std::string trimBlanks(std::string_view s) {
 }
 }  // namespace
 
+namespace {
+// The value must fit the target integer type: 8115 for int, 220 for the small types.
+int64_t checkRange(int64_t value, const std::string& target) {
+    if (target == "int" && (value > INT32_MAX || value < INT32_MIN))
+        throw SqlError(8115, 16, 2, "Arithmetic overflow error converting expression to data type int.",
+                       ErrorScope::Statement);
+    if ((target == "smallint" && (value > 32767 || value < -32768)) || (target == "tinyint" && (value > 255 || value < 0)))
+        throw SqlError(220, 16, 2, "Arithmetic overflow error for data type " + target + ", value = " +
+                                       std::to_string(value) + ".",
+                       ErrorScope::Statement);
+    return value;
+}
+}  // namespace
+
 SqlValue toInteger(const SqlValue& v, const char* targetName, const char* fromType) {
-    if (std::holds_alternative<std::monostate>(v) || std::holds_alternative<int64_t>(v)) return v;
-    if (auto d = std::get_if<double>(&v)) return static_cast<int64_t>(std::trunc(*d));
+    if (std::holds_alternative<std::monostate>(v)) return v;
+    if (auto i = std::get_if<int64_t>(&v)) return checkRange(*i, targetName);
+    if (auto d = std::get_if<double>(&v)) {
+        double t = std::trunc(*d);
+        if (t > 9.2e18 || t < -9.2e18)
+            throw SqlError(8115, 16, 2, std::string("Arithmetic overflow error converting float to data type ") +
+                                            targetName + ".",
+                           ErrorScope::Statement);
+        return checkRange(static_cast<int64_t>(t), targetName);
+    }
     const std::string& s = std::get<std::string>(v);
     std::string t = trimBlanks(s);
     size_t i = 0;
@@ -341,12 +373,13 @@ SqlValue toInteger(const SqlValue& v, const char* targetName, const char* fromTy
                        ErrorScope::Batch);
     errno = 0;
     long long r = std::strtoll(t.c_str(), nullptr, 10);
-    if (errno == ERANGE || (std::string(targetName) == "int" && (r > INT32_MAX || r < INT32_MIN)))
+    std::string target = targetName;
+    if (errno == ERANGE || (target == "int" && (r > INT32_MAX || r < INT32_MIN)))
         throw SqlError(248, 16, 1,
                        std::string("The conversion of the ") + fromType + " value '" + s +
                            "' overflowed an int column.",
                        ErrorScope::Batch);
-    return static_cast<int64_t>(r);
+    return checkRange(static_cast<int64_t>(r), target);
 }
 
 SqlValue toFloat(const SqlValue& v) {
@@ -401,15 +434,14 @@ SqlValue toText(const SqlValue& v, bool sourceIsDateTime) {
 Value toWireValue(const SqlValue& v, const SqlType& t) {
     if (std::holds_alternative<std::monostate>(v)) return Value{};
     switch (t.base) {
+    case SqlType::BigInt:
+        return Value{std::get<int64_t>(toInteger(v, "bigint"))};
     case SqlType::Null:
     case SqlType::Int:
-    case SqlType::BigInt:
     case SqlType::SmallInt:
-    case SqlType::TinyInt: {
-        if (auto i = std::get_if<int64_t>(&v)) return Value{*i};
-        if (auto d = std::get_if<double>(&v)) return Value{static_cast<int64_t>(*d)};
+    case SqlType::TinyInt:
+        // Sent as a 4-byte INTN: a larger value is SQL Server's overflow error, not a cut.
         return Value{std::get<int64_t>(toInteger(v, "int"))};
-    }
     case SqlType::Bit:
         return Value{std::get<int64_t>(toBit(v))};
     case SqlType::Float:

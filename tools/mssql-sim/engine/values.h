@@ -44,6 +44,7 @@ std::string floatText(double v);  // as CONVERT(nvarchar, float) writes it
 SqlValue toText(const SqlValue& v, bool sourceIsDateTime);
 
 // Characters of UTF-8 text (code points).
+// Lengths in UTF-16 code units, as SQL Server counts nvarchar characters.
 size_t utf8Length(std::string_view s);
 std::string utf8Prefix(std::string_view s, size_t chars);
 std::string trimTrailingBlanks(std::string s);

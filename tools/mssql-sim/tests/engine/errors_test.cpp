@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"column", "INSERT INTO T VALUES (1, N'a', NULL)\nSELECT Nothing FROM T", 207, 16, 2, "0"},
         ErrorCase{"ambiguous", "INSERT INTO T VALUES (1, N'a', NULL)\nSELECT ID FROM T a, T b", 209, 16, 2, "0"},
         ErrorCase{"variable", "INSERT INTO T VALUES (1, N'a', NULL)\nSET @x = 1", 137, 15, 2, "0"},
+        ErrorCase{"procedure_body", "CREATE PROCEDURE P @A int AS\nSELECT @A\nSELECT Nothing FROM T", 207, 16, 3, "0"},
         // A missing table is found when its statement runs: the batch stops there.
         ErrorCase{"object", "INSERT INTO T VALUES (1, N'a', NULL)\nSELECT * FROM Nowhere\nINSERT INTO T VALUES (2, N'b', NULL)",
                   208, 16, 2, "1"},
@@ -56,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"procedure", "EXEC NoSuchProc\nINSERT INTO T VALUES (2, N'c', NULL)", 2812, 16, 1, "1"},
         ErrorCase{"subquery_rows", "INSERT INTO T VALUES (1, N'a', NULL), (2, N'b', NULL)\nSELECT (SELECT ID FROM T)\nINSERT INTO T VALUES (3, N'c', NULL)",
                   512, 16, 2, "3"},
+        ErrorCase{"overflow", "INSERT INTO T VALUES (3000000000, N'a', NULL)\nINSERT INTO T VALUES (2, N'c', NULL)", 8115, 16, 1, "1"},
         ErrorCase{"exists", "CREATE TABLE T (X int)\nINSERT INTO T VALUES (2, N'c', NULL)", 2714, 16, 1, "1"},
         ErrorCase{"statement_undone_in_transaction", "BEGIN TRAN\nINSERT INTO T VALUES (1, N'a', NULL), (2, N'abcdef', NULL)\nINSERT INTO T VALUES (3, N'c', NULL)\nCOMMIT",
                   8152, 16, 2, "1"},

@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"SELECT CONVERT(NVARCHAR(3), N'abcdef')", "abc"},
         ValueCase{"SELECT CAST(42 AS nvarchar(10)) + N'x'", "42x"},
         ValueCase{"SELECT ISNULL(NULL, N'd')", "d"},
+        ValueCase{"SELECT CASE N'b' WHEN N'A' THEN 1 WHEN N'B ' THEN 2 ELSE 3 END", "2"},
         ValueCase{"SELECT COALESCE(NULL, NULL, 3)", "3"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,6 +103,7 @@ TEST_F(Semantics, DatetimeColumnsConvertTextAndRound) {
     EXPECT_EQ(column("SELECT D FROM T ORDER BY D"),
               (std::vector<std::string>{"2023-12-31 23:59:59.000", "2024-01-01 00:00:00.007"}));
     EXPECT_EQ(value("SET DATEFORMAT dmy SELECT COUNT(*) FROM T WHERE D > '1.1.2024'"), "1");
+    EXPECT_EQ(value("SET DATEFORMAT dmy SELECT COUNT(*) FROM T WHERE D BETWEEN '31.12.2023' AND '1.1.2024'"), "1");
     auto bad = run("SET DATEFORMAT mdy INSERT INTO T VALUES ('31.12.2023')");
     ASSERT_EQ(bad.errors().size(), 1u);
     EXPECT_EQ(bad.errors()[0].number, 242);  // month 31 under mdy: out of range

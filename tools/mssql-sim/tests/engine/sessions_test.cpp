@@ -118,6 +118,18 @@ TEST_F(Sessions, CancelStopsBetweenRows) {
     EXPECT_EQ(value("SELECT COUNT(*) FROM T"), "4");
 }
 
+TEST_F(Sessions, CancelStopsALongStatement) {
+    run("CREATE TABLE T (X int)\nDECLARE @i int SET @i = 0 WHILE @i < 300 BEGIN INSERT INTO T VALUES (@i) SET @i = @i + 1 END");
+    struct CancelSoon : RecordingSink {
+        mutable int asked = 0;
+        bool cancelled() const override { return ++asked > 3; }
+    } sink;
+    session->executeBatch("SELECT COUNT(*) FROM T a, T b, T c", sink);  // 27 million rows unless stopped
+    EXPECT_EQ(sink.rowsSeen, 0);
+    EXPECT_TRUE(sink.errors().empty());
+    EXPECT_EQ(value("SELECT COUNT(*) FROM T"), "300");
+}
+
 TEST_F(Sessions, ConcurrentBatchesOnTwoSessions) {
     run("CREATE TABLE T (ID int IDENTITY(1,1) PRIMARY KEY, Who nvarchar(10) NOT NULL)");
     auto work = [this](const std::string& who) {

@@ -647,8 +647,9 @@ std::vector<Case> buildCases() {
             "', N'Příliš dlouhé')",
         Error{8152, "22001"}, Route::Script);
     // A conversion error ends the batch: no closing row with a NULL time, no link, the task stays open.
+    // FreeTDS reports the server's 242 as 22007 (Microsoft's drivers say 22008).
     add("journal_close_at_impossible_date_fails", "novak",
-        closeOpenTask(0, "", nq("31.02.2026 09:10:00"), false), Error{242, "22008"}, Route::Script,
+        closeOpenTask(0, "", nq("31.02.2026 09:10:00"), false), Error{242, "22007"}, Route::Script,
         "2026-03-02 11:00:00");
     add("journal_task_still_open_after_failed_close", "novak", kLoadOpenTask,
         Rows{{{"7", t0910, "1", "31", "3001", "Údržba strojního parku", null, null, null, null, null, null,

@@ -1,0 +1,583 @@
+// The task entry form against the simulator's demo ERP data, with a fake main form and the clock
+// driven by hand.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "common/messagedlg.h"
+#include "common/text.h"
+#include "common/version.h"
+#include "fake_host.h"
+#include "journal/journal.h"
+#include "lookup/prenostvurce.h"
+#include "lookup/row_buffer_model.h"
+#include "sim_server.h"
+#include "task/task_form.h"
+
+using namespace korvitan;
+using namespace korvitan::task;
+using korvitan::lookup::TComboEditHE;
+using korvitan::lookup::TPrenostvurce;
+using korvitan::task::test::At;
+using FakeHost = korvitan::task::test::FakeTaskHost;
+using InfoRefresh = korvitan::task::test::InfoRefresh;
+
+namespace {
+
+const QStringList kTypy = {"3=Analýza", "1=Montáž", "2=Vývoj"};
+
+// Types text as the keyboard does, one character at a time (also Czech letters).
+void Type(QWidget* w, const QString& text) {
+    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// Runs answer inside the next modal loop, on the window that loop shows.
+template <class W>
+void WhenShown(std::function<void(W&)> answer) {
+    QTimer::singleShot(0, [answer] {
+        auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
+        if (w == nullptr) {
+            ADD_FAILURE() << "the expected window is not shown";
+            return;
+        }
+        answer(*w);
+    });
+}
+
+// Answers a message box with the button of the given modal result.
+void AnswerBox(quint16 result, QString* text = nullptr, QString* title = nullptr) {
+    WhenShown<QMessageBox>([=](QMessageBox& box) {
+        if (text) *text = box.text();
+        if (title) *title = box.windowTitle();
+        for (QAbstractButton* b : box.buttons())
+            if (ModalResultOf(box.standardButton(b)) == result) return b->click();
+        ADD_FAILURE() << "no such button";
+        box.reject();
+    });
+}
+
+// Chooses the row with the identifier in the selection dialog, or cancels it; records the rows.
+void AnswerDialog(qint32 choose, std::vector<int>* listed = nullptr) {
+    WhenShown<TPrenostvurce>([=](TPrenostvurce& d) {
+        std::vector<int> ids;
+        for (int r = 0; r < d.Model()->rowCount(); ++r) ids.push_back(d.Model()->Cell(r, 0).ToInt());
+        if (listed) *listed = ids;
+        for (int r = 0; r < d.Model()->rowCount(); ++r)
+            if (ids[r] == choose) {
+                d.dxTreeList1->setCurrentIndex(d.Model()->index(r, 1));
+                return d.ButtonOk->click();
+            }
+        d.reject();
+    });
+}
+
+struct Task {
+    qint32 zakazka = 0, dilec = 0, org = 0, stredisko = 0, pro = 0, typ = -1;
+    QString poznamka;
+    TDateTime casZahajeni;
+    friend bool operator==(const Task&, const Task&) = default;
+    friend void PrintTo(const Task& t, std::ostream* os) {
+        *os << '{' << t.zakazka << ", " << t.dilec << ", " << t.org << ", " << t.stredisko << ", " << t.pro << ", "
+            << t.typ << ", \"" << t.poznamka.toStdString() << "\"}";
+    }
+};
+
+struct GoOutcome {
+    bool result = false;
+    Task task;
+    bool pauseEnable = false;
+    QString pauseText;
+    bool prerusenoAutomatem = false;
+    bool dokonceno = false;
+};
+
+class TaskFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!korvitan::test::realServerConnectionString()) sim = new korvitan::test::SimServer();
+    }
+    static void TearDownTestSuite() {
+        delete sim;
+        sim = nullptr;
+    }
+
+    void SetUp() override {
+        if (sim == nullptr) GTEST_SKIP() << "reads the statements the simulator received";
+        SetApplicationTitle(DefaultApplicationTitle());
+        QString error;
+        ASSERT_TRUE(sql.OpenSQLServer("test", error, QString::fromStdString(sim->serverName()), "KorvitanDemo",
+                                      "demo", "demo", false))
+            << error.toStdString();
+        journal::Journal(sql).CreateJournalTable();
+        sim->runSql("DELETE FROM GTabExtEvidenceUkolu");
+        TPrenostvurce::RememberedGeometry() = {};
+        sim->clearBatches();
+    }
+
+    // A form shown without Go, for the handlers.
+    std::unique_ptr<TfrKorvitanForm> Open(const Task& t, const QString& pauseText = kPrerusit, bool editace = false) {
+        auto form = std::make_unique<TfrKorvitanForm>(host, sql);
+        form->Prepare("Jana Dvořáková", kTypy, t.zakazka, t.dilec, t.org, t.stredisko, t.pro, t.typ, t.poznamka,
+                      t.casZahajeni, t.casZahajeni.value != 0, pauseText, editace, false);
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        return form;
+    }
+
+    GoOutcome Go(const Task& t, std::function<void(TfrKorvitanForm&)> inside, bool editace = false,
+                 const QString& pauseText = kPrerusit) {
+        GoOutcome o;
+        o.task = t;
+        o.pauseEnable = t.casZahajeni.value != 0;
+        o.pauseText = pauseText;
+        QTimer::singleShot(0, [inside] {
+            TfrKorvitanForm* form = TfrKorvitanForm::Instance();
+            if (form == nullptr || !TfrKorvitanForm::isActivated()) return ADD_FAILURE() << "the form is not shown";
+            form->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+            inside(*form);
+            if (TfrKorvitanForm::Instance() == form && form->isVisible()) {
+                ADD_FAILURE() << "the form stayed open";
+                form->reject();
+            }
+        });
+        o.result = TfrKorvitanForm::Go(host, sql, "Jana Dvořáková", kTypy, o.task.zakazka, o.task.dilec, o.task.org,
+                                       o.task.stredisko, o.task.pro, o.task.typ, o.task.poznamka, t.casZahajeni,
+                                       o.pauseEnable, o.pauseText, editace, o.prerusenoAutomatem, o.dokonceno);
+        EXPECT_EQ(TfrKorvitanForm::Instance(), nullptr);
+        return o;
+    }
+
+    // Leaves the edit the way the user does, so that its exit handler runs.
+    // Focus moves only within the active window; a closed dialog leaves the form inactive.
+    // Waiting runs pending events, so answers to dialogs are scheduled after it.
+    static void Activate(TfrKorvitanForm& form) {
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    static void Leave(QWidget* w, TfrKorvitanForm& form) {
+        w->setFocus();
+        form.ButtonStorno->setFocus();
+    }
+
+    std::vector<QString> Batches() {
+        std::vector<QString> texts;
+        for (const auto& b : sim->batches()) texts.push_back(QString::fromStdString(b.text));
+        return texts;
+    }
+
+    static inline korvitan::test::SimServer* sim = nullptr;
+    db::TSQL sql;
+    FakeHost host;
+    // A running task: order 102 with its organisation, activity Montáž, started an hour ago.
+    const Task running{12, 0, 3, 0, 0, 1, "pozn", At(10, 59, 59)};
+};
+
+}  // namespace
+
+TEST_F(TaskFormTest, GoReturnsTheTaskOnlyWhenStartedOrSaved) {
+    struct Case {
+        const char* name;
+        std::function<void(TfrKorvitanForm&)> inside;
+        bool result, taskWritten, dokonceno;
+    };
+    const Case cases[] = {
+        {"Zahájit",
+         [](TfrKorvitanForm& f) {
+             Type(f.MemoPoznamka, "!");
+             f.ButtonOk->click();
+         },
+         true, true, false},
+        {"Dokončeno, confirmed after No and Cancel",
+         [](TfrKorvitanForm& f) {
+             for (const quint16 answer : {mrNo, mrCancel}) {
+                 AnswerBox(answer);
+                 f.ButtonDokonceno->click();
+                 EXPECT_TRUE(f.isVisible());
+             }
+             AnswerBox(mrYes);
+             f.ButtonDokonceno->click();
+         },
+         true, false, true},
+        {"Zpět",
+         [](TfrKorvitanForm& f) {
+             Type(f.MemoPoznamka, "!");
+             f.ButtonStorno->click();
+         },
+         false, false, false},
+        {"Esc", [](TfrKorvitanForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, false, false, false},
+        {"close button", [](TfrKorvitanForm& f) { f.close(); }, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.Reset();
+        host.editovat1 = true;
+        host.clock.Set(At(11, 59, 59));
+        const GoOutcome o = Go(running, c.inside);
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_EQ(o.dokonceno, c.dokonceno);
+        Task expected = running;
+        if (c.taskWritten) expected.poznamka = "!pozn";  // typed where the cursor stands
+        EXPECT_EQ(o.task, expected);
+        if (c.taskWritten) {
+            EXPECT_TRUE(o.pauseEnable);
+            EXPECT_TRUE(host.reminder.isActive());
+            EXPECT_TRUE(host.question.isActive());
+            EXPECT_TRUE(host.editovat1);
+            EXPECT_EQ(host.infos, (std::vector<InfoRefresh>{{true, true, kPrerusit}}));
+        } else if (c.dokonceno) {
+            EXPECT_FALSE(o.pauseEnable);
+            EXPECT_FALSE(host.editovat1);
+            EXPECT_EQ(host.infos, (std::vector<InfoRefresh>{{false, false, QString()}}));
+        } else {
+            EXPECT_TRUE(o.pauseEnable);  // handed back as it came
+            EXPECT_TRUE(host.editovat1);
+            EXPECT_TRUE(host.infos.empty());
+        }
+        EXPECT_EQ(o.pauseText, kPrerusit);
+    }
+}
+
+TEST_F(TaskFormTest, ZahajitWithoutAnActivityKeepsTheFormOpen) {
+    QString text, title;
+    const GoOutcome o = Go({}, [&](TfrKorvitanForm& f) {
+        EXPECT_EQ(f.LabelStopky->text(), "0 : 00 : 00");
+        f.ComboBoxTypCinnosti->setFocus();
+        f.ComboBoxTypCinnosti->setEditText(QString());
+        Type(f.ComboBoxTypCinnosti->lineEdit(), "xyz");  // matches no activity: emptied on leaving
+        AnswerBox(mrOk, &text, &title);
+        f.ButtonOk->click();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.ComboBoxTypCinnosti->currentText(), QString());
+        f.ButtonStorno->click();
+    });
+    EXPECT_FALSE(o.result);
+    EXPECT_EQ(text, QStringLiteral("Není zadán typ činnosti."));
+    EXPECT_EQ(title, ApplicationTitle());
+    EXPECT_EQ(o.task, Task{});
+    EXPECT_FALSE(host.reminder.isActive());
+}
+
+TEST_F(TaskFormTest, SavingAnInterruptedTaskLeavesItInterrupted) {
+    host.pause.gCasPreruseni = At(11, 0, 0);
+    const GoOutcome o = Go(
+        running,
+        [](TfrKorvitanForm& f) {
+            EXPECT_EQ(f.ButtonOk->text(), QStringLiteral("Uložit"));
+            EXPECT_FALSE(f.B_Pause->isEnabled());
+            Type(f.MemoPoznamka, "!");
+            f.ButtonOk->click();
+        },
+        true, kPokracovat);
+    EXPECT_TRUE(o.result);
+    EXPECT_EQ(o.pauseText, kPokracovat);
+    EXPECT_EQ(host.pause.gCasPreruseni, At(11, 0, 0));
+    EXPECT_TRUE(host.reminder.isActive());
+    EXPECT_FALSE(host.question.isActive());
+}
+
+TEST_F(TaskFormTest, ZahajitAndDokoncenoFollowTheChanges) {
+    struct Case {
+        const char* name;
+        Task task;
+        std::function<void(TfrKorvitanForm&)> change;
+        bool zahajit;
+    };
+    const Task noTask{12, 0, 3, 0, 0, 1, "pozn", {}};
+    Task unknownActivity = running;
+    unknownActivity.typ = 7;
+    const Case cases[] = {
+        {"running, unchanged", running, [](TfrKorvitanForm&) {}, false},
+        {"one character of the note", running, [](TfrKorvitanForm& f) { Type(f.MemoPoznamka, "x"); }, true},
+        {"character typed and taken back", running,
+         [](TfrKorvitanForm& f) {
+             Type(f.MemoPoznamka, "x");
+             QTest::keyClick(f.MemoPoznamka, Qt::Key_Backspace);
+         },
+         false},
+        {"another activity", running, [](TfrKorvitanForm& f) { f.ComboBoxTypCinnosti->setCurrentIndex(0); }, true},
+        {"typing into the order", running, [](TfrKorvitanForm& f) { Type(f.ComboEditHEZakazka_Cislo, "1"); }, true},
+        {"no task", noTask, [](TfrKorvitanForm&) {}, true},
+        {"activity missing from the list", unknownActivity, [](TfrKorvitanForm&) {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = Open(c.task);
+        c.change(*form);
+        EXPECT_EQ(form->ActionZahajit->isEnabled(), c.zahajit);
+        EXPECT_EQ(form->ButtonOk->isEnabled(), c.zahajit);
+        EXPECT_EQ(form->ActionDokonceno->isEnabled(), !c.zahajit);
+        EXPECT_EQ(form->ButtonDokonceno->isEnabled(), !c.zahajit);
+    }
+    auto form = Open(unknownActivity);
+    EXPECT_EQ(form->ComboBoxTypCinnosti->currentText(), QStringLiteral("Analýza"));  // the first one
+}
+
+TEST_F(TaskFormTest, ALoadedTaskKeepsItsOwnOrganisation) {
+    Task otherOrg = running;
+    otherOrg.org = 5;  // not the receiver of order 102
+    auto form = Open(otherOrg);
+    EXPECT_EQ(form->FIDOrg, 5);
+    EXPECT_EQ(form->ComboEditHEOrg_Cislo->text(), "1005");
+    EXPECT_FALSE(form->ActionZahajit->isEnabled());
+    EXPECT_TRUE(form->ActionDokonceno->isEnabled());
+}
+
+TEST_F(TaskFormTest, PauseIsSubtractedFromTheStopwatch) {
+    host.question.start();
+    host.clock.Set(At(9, 40, 0));
+    auto form = Open({12, 0, 3, 0, 0, 1, "pozn", At(9, 0, 0)});
+    EXPECT_EQ(form->LabelStopky->text(), "0 : 40 : 00");
+    ASSERT_TRUE(form->B_Pause->isEnabled());
+    form->B_Pause->click();
+    EXPECT_EQ(form->B_Pause->text(), kPokracovat);
+    EXPECT_EQ(host.pause.gCasPreruseni, At(9, 40, 0));
+    EXPECT_FALSE(host.question.isActive());
+
+    host.clock.Set(At(9, 50, 0));
+    form->TimerStopkyTimer();
+    EXPECT_EQ(form->LabelStopky->text(), "0 : 40 : 00");  // stands still while interrupted
+    form->B_Pause->click();
+    EXPECT_EQ(form->B_Pause->text(), kPrerusit);
+    EXPECT_TRUE(host.question.isActive());
+
+    host.clock.Set(At(10, 0, 0));
+    form->TimerStopkyTimer();
+    EXPECT_EQ(form->LabelStopky->text(), "0 : 50 : 00");
+    EXPECT_EQ(host.infos, (std::vector<InfoRefresh>{{true, false, kPokracovat}, {true, false, kPrerusit}}));
+}
+
+TEST_F(TaskFormTest, LunchBreakInterruptsAtNoonAndResumesItsOwnPauseOnly) {
+    struct Tick {
+        TDateTime at;
+        const char* pauseText;
+        bool automatic;
+    };
+    const std::vector<Tick> automatic = {
+        {At(11, 59, 59), "Přerušit", false},   {At(12, 0, 0), "Pokračovat", true},
+        {At(12, 0, 0, 500), "Pokračovat", true}, {At(12, 29, 59, 500), "Pokračovat", true},
+        {At(12, 30, 0), "Přerušit", false},    {At(12, 30, 0, 500), "Přerušit", false},
+    };
+    const std::vector<Tick> own = {
+        {At(12, 0, 0), "Pokračovat", false},
+        {At(12, 30, 0), "Pokračovat", false},
+    };
+    for (const auto& [ticks, pauseText] : {std::pair{automatic, kPrerusit}, std::pair{own, kPokracovat}}) {
+        host.Reset();
+        host.pause.gCasPreruseni = pauseText == kPokracovat ? At(11, 50, 0) : TDateTime();
+        auto form = Open(running, pauseText);
+        for (const Tick& t : ticks) {
+            host.clock.Set(t.at);
+            form->TimerCasTimer();
+            EXPECT_EQ(form->gPauseText(), QString::fromUtf8(t.pauseText)) << form->LabelCas->text().toStdString();
+            EXPECT_EQ(form->B_Pause->text(), QString::fromUtf8(t.pauseText));
+            EXPECT_EQ(form->FPrerusenoAutomatem(), t.automatic) << form->LabelCas->text().toStdString();
+        }
+        EXPECT_EQ(form->LabelCas->text(), "12:30:00");
+        if (pauseText == kPrerusit) {
+            EXPECT_NEAR(host.pause.gDobaPreruseni, 1800 * kOneSecond, 1e-9);  // the lunch break, once
+        } else {
+            EXPECT_EQ(host.pause.gCasPreruseni, At(11, 50, 0));  // the user's pause goes on
+        }
+    }
+}
+
+TEST_F(TaskFormTest, TypedOrderResolvesWithItsOrganisation) {
+    struct Case {
+        const char* typed;
+        qint32 id;
+        const char* name;
+        qint32 org;
+        const char* orgNumber;
+    };
+    const Case cases[] = {
+        {"102", 12, "Elektroinstalace haly B", 3, "1003"},  // exact
+        {"32", 34, "Stavební úpravy dílny", 7, "1007"},     // the only one beginning so
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto form = Open({});
+        form->ComboEditHEZakazka_Cislo->setFocus();
+        Type(form->ComboEditHEZakazka_Cislo, c.typed);
+        Leave(form->ComboEditHEZakazka_Cislo, *form);
+        EXPECT_EQ(form->FIDZakazka, c.id);
+        EXPECT_EQ(form->ComboEditHEZakazka_Nazev->text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(form->FIDOrg, c.org);
+        EXPECT_EQ(form->ComboEditHEOrg_Cislo->text(), c.orgNumber);
+        EXPECT_TRUE(host.errors.isEmpty());
+
+        // Typing into the name forgets the order but not its organisation.
+        Type(form->ComboEditHEZakazka_Nazev, "x");
+        EXPECT_EQ(form->FIDZakazka, 0);
+        EXPECT_EQ(form->ComboEditHEZakazka_Cislo->text(), QString());
+        EXPECT_EQ(form->FIDOrg, c.org);
+    }
+}
+
+TEST_F(TaskFormTest, AProjectLimitsTheOrdersAndEmptiesTheOrder) {
+    auto form = Open({30, 0, 0, 0, 0, 1, "", {}});
+    ASSERT_EQ(form->ComboEditHEZakazka_Cislo->text(), "300");
+
+    AnswerDialog(2);
+    form->ComboEditHEPro_Cislo->ButtonClick();
+    EXPECT_EQ(form->FIDPro, 2);
+    EXPECT_EQ(form->ComboEditHEPro_nazev->text(), QStringLiteral("Dodávka dopravníků Žďár"));
+    EXPECT_EQ(form->FIDZakazka, 0);
+    EXPECT_EQ(form->ComboEditHEZakazka_Cislo->text(), QString());
+    EXPECT_EQ(form->ComboEditHEZakazka_Nazev->text(), QString());
+
+    std::vector<int> listed;
+    AnswerDialog(22, &listed);
+    sim->clearBatches();
+    form->ComboEditHEZakazka_Cislo->ButtonClick();
+    EXPECT_EQ(listed, (std::vector<int>{20, 22}));  // the open children of P-200
+    ASSERT_FALSE(Batches().empty());
+    EXPECT_EQ(Batches().front(),
+              "SELECT Z.ID, Z.CisloZakazky, Z.Nazev, CO.Firma FROM TabZakazka Z LEFT OUTER JOIN TabCisOrg CO ON "
+              "(CO.CisloOrg=Z.Prijemce)  WHERE Z.JeProjekt=0 AND Z.Ukonceno=0 AND NadrizenaZak=(select CisloZakazky "
+              "from TabZakazka where ID=2) ORDER BY CisloZakazky\r\n");
+    EXPECT_EQ(form->FIDZakazka, 22);
+    EXPECT_EQ(form->FIDPro, 2);  // the order keeps the project
+
+    // Typed text resolves among the children too: 100 belongs to P-100.
+    Activate(*form);
+    form->ComboEditHEZakazka_Cislo->setFocus();
+    form->ComboEditHEZakazka_Cislo->clear();
+    Type(form->ComboEditHEZakazka_Cislo, "100");
+    AnswerDialog(0, &listed);  // not found: the dialog opens with the text, and is cancelled
+    Leave(form->ComboEditHEZakazka_Cislo, *form);
+    EXPECT_EQ(form->FIDZakazka, 0);
+    EXPECT_TRUE(listed.empty());
+}
+
+TEST_F(TaskFormTest, OtherLookups) {
+    auto form = Open({});
+    // A cost centre not flagged for booking resolves when typed.
+    Type(form->ComboEditHEStredisko_Cislo, "400");
+    form->Stredisko().Exit(form->ComboEditHEStredisko_Cislo);
+    EXPECT_EQ(form->FIDStredisko, 6);
+    EXPECT_EQ(form->ComboEditHEStredisko_Nazev->text(), QStringLiteral("Sklad"));
+
+    // The order-name dialog filters and sorts by the order's name.
+    std::vector<int> listed;
+    AnswerDialog(11, &listed);
+    Type(form->ComboEditHEZakazka_Nazev, "hydr");
+    form->ComboEditHEZakazka_Nazev->ButtonClick();
+    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_EQ(listed, std::vector<int>{11});
+    EXPECT_EQ(form->FIDZakazka, 11);
+    EXPECT_EQ(form->ComboEditHEZakazka_Cislo->text(), "101");
+
+    // A server error is reported and leaves the pair unresolved.
+    Type(form->ComboEditHEOrg_Cislo, "Beneš");
+    form->ComboEditHEOrg_Cislo->OnExit(form->ComboEditHEOrg_Cislo);
+    EXPECT_EQ(host.errors.size(), 1);
+    EXPECT_EQ(form->FIDOrg, 0);
+}
+
+TEST_F(TaskFormTest, ActivityCompletesOnLeaving) {
+    struct Case {
+        const char* typed;
+        const char* result;
+    };
+    const Case cases[] = {{"mont", "Montáž"}, {"  ý", "Analýza"}, {"xyz", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto form = Open({});
+        form->ComboBoxTypCinnosti->setFocus();
+        form->ComboBoxTypCinnosti->setEditText(QString());
+        Type(form->ComboBoxTypCinnosti->lineEdit(), QString::fromUtf8(c.typed));
+        form->MemoPoznamka->setFocus();
+        EXPECT_EQ(form->ComboBoxTypCinnosti->currentText(), QString::fromUtf8(c.result));
+        EXPECT_EQ(form->GetTypCinnosti(), *c.result ? GetNameOfValue(kTypy, c.result).toInt() : -1);
+    }
+}
+
+TEST_F(TaskFormTest, RecentTasksNewestDistinctFirst) {
+    journal::Journal j(sql);
+    journal::PauseState pause;
+    TDateTime casVarovaniZmena;
+    const auto start = [&](qint32 typ) {
+        journal::TaskValues v;
+        v.aTypCinnosti = typ;
+        v.aPoznamka = QStringLiteral("úkol %1").arg(typ);
+        j.StartTask(v, pause, casVarovaniZmena);
+    };
+    {
+        auto empty = Open({});
+        EXPECT_EQ(empty->ListBoxZaznamy->count(), 0);
+        EXPECT_EQ(empty->ListBoxZaznamy->HorizontalExtent(), 5);
+    }
+    for (int typ = 1; typ <= 12; ++typ) start(typ);
+    start(3);  // again: moves to the top
+
+    auto form = Open({});
+    std::vector<int> typy;
+    for (int r = 0; r < form->ListBoxZaznamy->count(); ++r) typy.push_back(form->ListBoxZaznamy->Zaznam(r)->GTypCinnosti);
+    EXPECT_EQ(typy, (std::vector<int>{3, 12, 11, 10, 9, 8, 7, 6, 5, 4}));
+    EXPECT_EQ(form->ListBoxZaznamy->item(0)->text(), QStringLiteral("- Analýza  POZN: úkol 3"));
+    EXPECT_GT(form->ListBoxZaznamy->HorizontalExtent(), 5);
+}
+
+TEST_F(TaskFormTest, DoubleClickLoadsProjectFirstThenTheRest) {
+    journal::Journal j(sql);
+    journal::PauseState pause;
+    TDateTime casVarovaniZmena;
+    j.StartTask({12, 2, 3, 4, 1, 1, "pozn"}, pause, casVarovaniZmena);
+
+    auto form = Open({});
+    ASSERT_EQ(form->ListBoxZaznamy->count(), 1);
+    form->ListBoxZaznamy->setCurrentRow(0);
+    form->ListBoxZaznamyDblClick();
+    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_EQ(form->FIDPro, 1);
+    EXPECT_EQ(form->FIDZakazka, 12);
+    EXPECT_EQ(form->FIDKmenZbozi, 2);
+    EXPECT_EQ(form->FIDOrg, 3);
+    EXPECT_EQ(form->FIDStredisko, 4);
+    EXPECT_EQ(form->ComboEditHEDilec_Nazev->text(), QStringLiteral("Píst hydraulický Ø 80"));
+    EXPECT_EQ(form->MemoPoznamka->toPlainText(), "pozn");
+    EXPECT_EQ(form->ComboBoxTypCinnosti->currentText(), QStringLiteral("Montáž"));
+    EXPECT_EQ(form->GetTypCinnosti(), 1);
+}
+
+TEST_F(TaskFormTest, ClassFunctionsSeeTheFormOnlyWhileGoRuns) {
+    EXPECT_FALSE(TfrKorvitanForm::isActivated());
+    EXPECT_FALSE(TfrKorvitanForm::IsTiming());
+    EXPECT_FALSE(TfrKorvitanForm::IsRunning());
+    TfrKorvitanForm::NastavUdaje(true, true);  // nothing to do
+    const GoOutcome o = Go(running, [](TfrKorvitanForm& f) {
+        EXPECT_TRUE(TfrKorvitanForm::IsTiming());
+        EXPECT_TRUE(TfrKorvitanForm::IsRunning());
+        EXPECT_TRUE(f.B_Pause->isEnabled());
+        TfrKorvitanForm::NastavUdaje(false, true);
+        EXPECT_FALSE(f.B_Pause->isEnabled());
+        EXPECT_EQ(f.ButtonOk->text(), QStringLiteral("Uložit"));
+        EXPECT_EQ(f.StatusBarPanel1Text(), QStringLiteral("Uživatel: Jana Dvořáková"));
+        TfrKorvitanForm::ZavriForm();
+    });
+    EXPECT_FALSE(o.result);
+
+    // A failure while loading reaches the caller, and the form is gone.
+    db::TSQL closed;
+    Task t = running;
+    bool pauseEnable = false, automat = false, dokonceno = false;
+    QString pauseText = kPrerusit;
+    EXPECT_ANY_THROW(TfrKorvitanForm::Go(host, closed, "x", kTypy, t.zakazka, t.dilec, t.org, t.stredisko, t.pro,
+                                         t.typ, t.poznamka, t.casZahajeni, pauseEnable, pauseText, false, automat,
+                                         dokonceno));
+    EXPECT_EQ(TfrKorvitanForm::Instance(), nullptr);
+}
