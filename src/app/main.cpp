@@ -2,6 +2,7 @@
 
 #include "app/appicon.h"
 #include "app/main_form.h"
+#include "app/task_entry.h"
 #include "common/clock.h"
 #include "common/tray.h"
 #include "common/version.h"
@@ -16,7 +17,8 @@ int main(int argc, char* argv[]) {
 
     korvitan::SystemClock clock;
     korvitan::QtTrayIcon tray(korvitan::AppIcon());
-    korvitan::app::TfrKorvitanMainForm mainForm(korvitan::app::DefaultServices(tray, clock));
+    korvitan::app::TaskEntryForm taskEntry;
+    korvitan::app::TfrKorvitanMainForm mainForm(korvitan::app::DefaultServices(tray, clock, taskEntry));
     QObject::connect(&mainForm, &korvitan::app::TfrKorvitanMainForm::Closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     return QApplication::exec();

@@ -32,8 +32,9 @@ QString twoDigits(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1C
 
 }  // namespace
 
-MainFormServices DefaultServices(TrayIcon& tray, const Clock& clock) {
+MainFormServices DefaultServices(TrayIcon& tray, const Clock& clock, TaskEntry& taskEntry) {
     MainFormServices s;
+    s.taskEntry = &taskEntry;
     s.tray = &tray;
     s.clock = &clock;
     s.arguments = QCoreApplication::arguments().mid(1);
@@ -54,7 +55,7 @@ TfrKorvitanMainForm::TfrKorvitanMainForm(MainFormServices services, QWidget* par
     ActionKorvitan = new QAction(QStringLiteral("Evidence"), this);
     ActionKorvitan->setObjectName(QStringLiteral("ActionKorvitan"));
     ActionKorvitan->setEnabled(false);  // enabled while the connection is open
-    connect(ActionKorvitan, &QAction::triggered, this, &TfrKorvitanMainForm::ActionKorvitanExecute);
+    connect(ActionKorvitan, &QAction::triggered, this, [this] { ActionKorvitanExecute(ActionKorvitan); });
     ActionUkoncit = new QAction(QStringLiteral("Ukončit"), this);
     ActionUkoncit->setObjectName(QStringLiteral("ActionUkoncit"));
     connect(ActionUkoncit, &QAction::triggered, this, &TfrKorvitanMainForm::CloseForm);
@@ -65,7 +66,7 @@ TfrKorvitanMainForm::TfrKorvitanMainForm(MainFormServices services, QWidget* par
     Editovat1 = PopupMenu1->addAction(QStringLiteral("Editovat"));
     Editovat1->setObjectName(QStringLiteral("Editovat1"));
     Editovat1->setEnabled(false);
-    connect(Editovat1, &QAction::triggered, this, &TfrKorvitanMainForm::ActionKorvitanExecute);
+    connect(Editovat1, &QAction::triggered, this, [this] { ActionKorvitanExecute(Editovat1); });
     Infookno1 = PopupMenu1->addAction(QStringLiteral("Info okno"));
     Infookno1->setObjectName(QStringLiteral("Infookno1"));
     Infookno1->setEnabled(false);
@@ -172,7 +173,7 @@ void TfrKorvitanMainForm::WMLogin() {
     if (CommandLineHasN())
         LoadOpenTask();
     else
-        ActionKorvitanExecute();
+        ActionKorvitanExecute(ActionKorvitan);
 }
 
 void TfrKorvitanMainForm::LoadUserCfg() {
@@ -205,7 +206,7 @@ void TfrKorvitanMainForm::LoadUserCfg() {
 
 void TfrKorvitanMainForm::InitAfterLogin() {
     Konfigurace1->setEnabled(true);
-    FInfo = std::make_unique<windows::TFInfo>(gInfoAlwaysOnTop, [this](QObject*) { ActionKorvitan->trigger(); });
+    FInfo = std::make_unique<windows::TFInfo>(gInfoAlwaysOnTop, [this](QObject* sender) { ActionKorvitanExecute(sender); });
     if (gInfoPovolit) {
         Infookno1->setEnabled(true);
         if (gInfoZobrazAutomaticky) Infookno1Click();
@@ -226,13 +227,54 @@ void TfrKorvitanMainForm::InitAfterLogin() {
         FTypyCinnosti << QStringLiteral("%1=%2").arg(GetNameOfValue(section, name), name);
 }
 
-void TfrKorvitanMainForm::ActionKorvitanExecute() {
-    if (!SQL.IsSQLOpen()) return;
-    guarded([this] {
+void TfrKorvitanMainForm::ActionKorvitanExecute(QObject* Sender) {
+    if (!SQL.IsSQLOpen() || closed_) return;
+    TaskEntry& entry = *services_.taskEntry;
+    if (entry.isActivated()) return;  // the form is on screen: every further request waits for it
+    guarded([&] {
         LoadOpenTask();
-        emit TaskEntryRequested();
+        gEditace = Sender == Editovat1;
+        if (entry.IsTiming()) {  // the form exists but is hidden and timing: let it carry on
+            gPauseEnable = false;
+            entry.NastavUdaje(false, gEditace);
+            return;
+        }
+        TaskEntryRequest r;
+        r.sql = &SQL;
+        r.userFullName = FUserFullName;
+        r.typyCinnosti = &FTypyCinnosti;
+        r.values = {FTask.FIDZakazka, FTask.FIDKmenZbozi, FTask.FIDOrg,   FTask.FIDStredisko,
+                    FTask.FIDNO,      FTask.FTypCinnosti, FTask.FPoznamka};
+        r.casZahajeni = FTask.FCasZahajeni;
+        r.pauseEnable = &gPauseEnable;
+        r.pauseText = &gPauseText;
+        r.editace = gEditace;
+        r.prerusenoAutomatem = FPrerusenoAutomatem;
+        const bool accepted = entry.Go(*this, r);
+        bool again = false;
+        if (accepted) {
+            if (r.dokonceno) {
+                CloseOpenTask(true);
+                gCasVarovaniZmena = TDateTime();
+                LoadOpenTask();
+                again = true;
+            } else if (gEditace) {
+                UpdateOpenTask(r.values);
+            } else {
+                StartTask(r.values);
+            }
+        }
+        FPrerusenoAutomatem = r.prerusenoAutomatem;
+        // After a completion the form opens at once, empty, for the next task.
+        if (again) ActionKorvitanExecute(this);
     });
 }
+
+void TfrKorvitanMainForm::RefreshInfo(const windows::InfoSource* form, bool zahajeni) {
+    if (FInfo) FInfo->RefreshInfo(form, zahajeni);
+}
+
+void TfrKorvitanMainForm::ShowError(const QString& text) { services_.message(text, MessageType::Error, MessageButton::OK); }
 
 void TfrKorvitanMainForm::CreateJournalTable() { journal_->CreateJournalTable(); }
 
@@ -330,7 +372,7 @@ void TfrKorvitanMainForm::TimerVarovaniTimer() {
     if (FVarovani->exec() == mrYes)
         TimerVarovani->start();
     else
-        ActionKorvitan->trigger();
+        ActionKorvitanExecute(this);
 }
 
 void TfrKorvitanMainForm::TimerVarovaniZmenaTimer() {
@@ -345,15 +387,26 @@ void TfrKorvitanMainForm::TimerVarovaniZmenaTimer() {
         // From now on the time belongs to whatever task the user picks next.
         gCasVarovaniZmena = services_.clock->Now();
         gPauseEnable = false;
-        ActionKorvitan->trigger();
+        ActionKorvitanExecute(this);
     }
 }
 
 void TfrKorvitanMainForm::TimerCasTimer() {
     if (!SQL.IsSQLOpen()) return;  // nothing to open before the sign-in
-    // The notification area offers no mouse-move event here, so the hint's time is kept current
-    // by this tick instead.
+    // The notification area offers no mouse-move event here, so this tick keeps the hint's time
+    // current instead.
     UpdateTrayHint();
+    // The form's own clock makes the lunch break; it runs only while the form is open, so the form
+    // is opened two seconds before each edge.
+    const QTime now = ToQDateTime(services_.clock->Now()).time();
+    const auto atSecond = [&now](TDateTime t) {
+        const QTime edge = ToQDateTime(t).time();
+        return now.hour() == edge.hour() && now.minute() == edge.minute() && now.second() == edge.second();
+    };
+    const bool beforeBreak = atSecond(bpreruseni) && gPauseText == QStringLiteral("Přerušit");
+    const bool beforeEnd =
+        !beforeBreak && atSecond(epreruseni) && gPauseText == QStringLiteral("Pokračovat") && FPrerusenoAutomatem;
+    if ((beforeBreak || beforeEnd) && !services_.taskEntry->IsRunning()) ActionKorvitanExecute(this);
 }
 
 }  // namespace korvitan::app

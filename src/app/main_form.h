@@ -15,7 +15,9 @@
 #include "common/messagedlg.h"
 #include "common/tray.h"
 #include "db/sql_session.h"
+#include "app/task_entry.h"
 #include "journal/journal.h"
+#include "task/task_host.h"
 #include "windows/info_window.h"
 #include "windows/konfig_dialog.h"
 #include "windows/konfigurace.h"
@@ -33,12 +35,13 @@ struct MainFormServices {
     std::function<QString()> userName;
     std::function<bool(const QString& server, const QString& db, QString& login, QString& heslo)> loginDialog;
     std::function<quint16(const QString& text, MessageType type, MessageButtons buttons)> message;
+    TaskEntry* taskEntry = nullptr;  // not owned
 };
 
 // Real services: the tray, the system clock, the process's command line and folder, the dialogs.
-MainFormServices DefaultServices(TrayIcon& tray, const Clock& clock);
+MainFormServices DefaultServices(TrayIcon& tray, const Clock& clock, TaskEntry& taskEntry);
 
-class TfrKorvitanMainForm : public QWidget, public windows::KonfigHost {
+class TfrKorvitanMainForm : public QWidget, public windows::KonfigHost, public task::TaskHost {
     Q_OBJECT
 public:
     explicit TfrKorvitanMainForm(MainFormServices services, QWidget* parent = nullptr);
@@ -79,6 +82,19 @@ public:
     void SetInfookno1Enabled(bool enabled) override { Infookno1->setEnabled(enabled); }
     void ShowInfoWindow() override { Infookno1Click(); }
     void ShowMessage(const QString& text) override;
+
+    // TaskHost
+    const Clock& WorkstationClock() const override { return *services_.clock; }
+    journal::PauseState& PauseAccounting() override { return FPause; }
+    TDateTime LunchBreakStart() const override { return bpauza; }
+    TDateTime LunchBreakEnd() const override { return epauza; }
+    void SetEditovat1Enabled(bool enabled) override { Editovat1->setEnabled(enabled); }
+    void RefreshInfo(const windows::InfoSource* form, bool zahajeni) override;
+    void ShowError(const QString& text) override;
+
+    // Opens the task entry form for the open task (or a new one) and writes the user's decision
+    // to the journal. Ignored while the form is on screen. Sender Editovat1 opens it for editing.
+    void ActionKorvitanExecute(QObject* Sender);
     bool IsClosed() const { return closed_; }
 
     // State, read by the forms and by tests.
@@ -120,15 +136,12 @@ public:
 
 signals:
     void Closed();
-    // "Evidence": the task entry form is to open for the open task (or a new one).
-    void TaskEntryRequested();
 
 private:
     void FormCreate();
     void LoadConnectionIni();
     void LoadUserCfg();
     void InitAfterLogin();
-    void ActionKorvitanExecute();
     void FormCloseQuery();
     bool CommandLineHasN() const;
     // Runs a handler from the event loop; a database error shows its text, as any unhandled

@@ -243,7 +243,7 @@ void TSQL::connect() {
     try {
         afterConnect();
     } catch (...) {
-        CloseSQLServer();
+        dropConnection();
         throw;
     }
 }
@@ -263,6 +263,10 @@ void TSQL::afterConnect() {
 
 void TSQL::CloseSQLServer() {
     reconnectPending_ = false;
+    dropConnection();
+}
+
+void TSQL::dropConnection() {
     if (!connection_) return;
     SQLDisconnect(connection_.get());
     connection_.reset();
@@ -318,7 +322,7 @@ void TSQL::run(const QString& text, RowBuffer* rows) {
 }
 
 void TSQL::reconnect() {
-    CloseSQLServer();
+    dropConnection();
     reconnectPending_ = true;
     connect();
     reconnectPending_ = false;

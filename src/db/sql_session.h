@@ -71,7 +71,9 @@ public:
     bool OpenSQLServer(const QString& aApplicationName, QString& aErrMsg, const QString& aNazevSer,
                        const QString& aNazevDB, const QString& aUserName, const QString& aHeslo, bool aNTAutority);
     void CloseSQLServer();
-    bool IsSQLOpen() const { return static_cast<bool>(connection_); }
+    // Open from a successful OpenSQLServer until CloseSQLServer; a lost link whose reconnect has
+    // not yet succeeded still counts as open, since the next operation connects again.
+    bool IsSQLOpen() const { return static_cast<bool>(connection_) || reconnectPending_; }
 
     // Runs a script batch by batch, cut at lines that read GO. On the caller's query when given
     // (left open to its owner), else on one of its own.
@@ -105,6 +107,7 @@ private:
     void runOnce(const QString& text, RowBuffer* rows);
     void connect();
     void reconnect();
+    void dropConnection();  // the handle only; the session stays open while a reconnect is pending
     void afterConnect();
     bool linkIsDead(const DatabaseError& error) const;
 

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QLabel>
 #include <QTimer>
@@ -13,6 +14,8 @@
 #include <deque>
 
 #include "app/main_form.h"
+#include "app/task_entry.h"
+#include "task/task_form.h"
 #include "common/version.h"
 #include "sim_server.h"
 
@@ -34,6 +37,32 @@ public:
     void SetHint(const QString& h) override { hint = h; }
     void SetMenu(QMenu*) override {}
     void OnDoubleClick(std::function<void()>) override {}
+};
+
+// The task entry form as the main form sees it, answered by the test.
+class FakeTaskEntry : public TaskEntry {
+public:
+    bool activated = false;
+    bool timing = false;
+    bool running = false;
+    int goCalls = 0;
+    int nastavUdajeCalls = 0;
+    std::vector<TaskEntryRequest> seen;
+    // What the user does in the form; by default leaves it with "Zpět".
+    std::deque<std::function<bool(TaskEntryRequest&)>> answers;
+
+    bool isActivated() const override { return activated; }
+    bool IsTiming() const override { return timing; }
+    bool IsRunning() override { return running; }
+    void NastavUdaje(bool, bool) override { ++nastavUdajeCalls; }
+    bool Go(task::TaskHost&, TaskEntryRequest& r) override {
+        ++goCalls;
+        seen.push_back(r);
+        if (answers.empty()) return false;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer(r);
+    }
 };
 
 struct DialogAnswer {
@@ -84,9 +113,10 @@ protected:
             EXPECT_EQ(type, MessageType::Error);
             return quint16(mrOk);
         };
+        s.taskEntry = &entry;
+        entry.goCalls = 0;
         auto form = std::make_unique<TfrKorvitanMainForm>(s);
         closedSpy = std::make_unique<QSignalSpy>(form.get(), &TfrKorvitanMainForm::Closed);
-        entrySpy = std::make_unique<QSignalSpy>(form.get(), &TfrKorvitanMainForm::TaskEntryRequested);
         QCoreApplication::processEvents();
         return form;
     }
@@ -99,7 +129,8 @@ protected:
     std::deque<DialogAnswer> answers;
     QStringList dialogShownWith;
     QStringList messages;
-    std::unique_ptr<QSignalSpy> closedSpy, entrySpy;
+    std::unique_ptr<QSignalSpy> closedSpy;
+    FakeTaskEntry entry;
 };
 
 }  // namespace
@@ -119,7 +150,7 @@ TEST_F(MainFormTest, CommandLineSignInSkipsTheDialog) {
     EXPECT_TRUE(form->Infookno1->isEnabled());
     EXPECT_TRUE(form->ActionKorvitan->isEnabled());
     EXPECT_EQ(form->FTypyCinnosti, (QStringList{"3=Analýza", "1=Montáž", "2=Vývoj"}));
-    EXPECT_EQ(entrySpy->count(), 1);  // no /N: the task entry form is asked for
+    EXPECT_EQ(entry.goCalls, 1);  // no /N: the task entry form is asked for
     EXPECT_EQ(tray.hint, QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rUživatel: Jana Dvořáková"));
     // The journal table exists now.
     Variant id;
@@ -202,14 +233,14 @@ TEST_F(MainFormTest, Utf8IniWithMarkAndCzechSorting) {
     // Czech: Á with A, Č after C, "ch" after "h", case ignored; the same name twice takes the first code.
     EXPECT_EQ(form->FTypyCinnosti,
               (QStringList{"6=Ámos", "3=cihla", "4=Čaj", "4=Čaj", "2=Hrad", "5=hrad", "1=chata"}));
-    EXPECT_EQ(entrySpy->count(), 0);  // /n: stays in the tray
+    EXPECT_EQ(entry.goCalls, 0);  // /n: stays in the tray
 }
 
 TEST_F(MainFormTest, OnlyAWholeNSwitchCounts) {
     auto form = Start({"/L", "demo", "/P", "demo", "/Nx"});
-    EXPECT_EQ(entrySpy->count(), 1);
+    EXPECT_EQ(entry.goCalls, 1);
     auto quiet = Start({"-N", "/L", "demo", "/P", "demo"});
-    EXPECT_EQ(entrySpy->count(), 0);
+    EXPECT_EQ(entry.goCalls, 0);
 }
 
 TEST_F(MainFormTest, UsersWithoutNameOrEmployeeRecord) {
@@ -338,12 +369,12 @@ TEST_F(MainFormTest, RemindersAskAndRearmOnlyOnYes) {
     form->TimerVarovaniTimer();
     EXPECT_EQ(question, "Stále rozpracováno?");
     EXPECT_TRUE(form->TimerVarovani->isActive());
-    EXPECT_EQ(entrySpy->count(), 0);
+    EXPECT_EQ(entry.goCalls, 0);
 
     answerWarning(false);
     form->TimerVarovaniTimer();
     EXPECT_FALSE(form->TimerVarovani->isActive());
-    EXPECT_EQ(entrySpy->count(), 1);  // the task entry form is asked for
+    EXPECT_EQ(entry.goCalls, 1);  // the task entry form is asked for
 
     // While the other question is on screen, a reminder waits a whole interval.
     form->FVarovani->show();
@@ -364,7 +395,7 @@ TEST_F(MainFormTest, DecliningTheElapsedTimeBooksTheNextRowsAtTheAnswer) {
     form->TimerVarovaniZmenaTimer();
     EXPECT_EQ(question, "Chcete uplynulou dobu evidovat na tento úkol?");
     EXPECT_FALSE(form->gPauseEnable);
-    EXPECT_EQ(entrySpy->count(), 1);
+    EXPECT_EQ(entry.goCalls, 1);
     sim->fixClock("2026-03-02 10:40:00");
     form->StartTask({});
     EXPECT_EQ(CountRows(form->SQL, "DatumPor='20260302 10:15:00'"), 2);
@@ -386,4 +417,173 @@ TEST_F(MainFormTest, TheInfoWindowFollowsTheSettings) {
     ASSERT_NE(novak->FInfo, nullptr);
     EXPECT_FALSE(novak->FInfo->isVisible());
     EXPECT_FALSE(novak->Infookno1->isEnabled());
+}
+
+namespace {
+
+// The user starts a task with these values.
+std::function<bool(TaskEntryRequest&)> Starts(qint32 zakazka, qint32 typ, const QString& note = {}) {
+    return [=](TaskEntryRequest& r) {
+        r.values = {};
+        r.values.aIDZakazka = zakazka;
+        r.values.aTypCinnosti = typ;
+        r.values.aPoznamka = note;
+        return true;
+    };
+}
+
+std::function<bool(TaskEntryRequest&)> Completes() {
+    return [](TaskEntryRequest& r) {
+        r.dokonceno = true;
+        return true;
+    };
+}
+
+}  // namespace
+
+TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
+    sim->fixClock("2026-03-02 08:00:00");
+    entry.answers = {Starts(12, 1, "první")};
+    auto form = Start({"/L", "demo", "/P", "demo"});  // the form opens after the sign-in
+    ASSERT_EQ(entry.goCalls, 1);
+    EXPECT_EQ(CountRows(form->SQL, "Akce=10 AND IDZakazka=12 AND TypCinnosti=1 AND IDKolegy IS NULL"), 1);
+    EXPECT_EQ(form->FTask.FIDZakazka, 12);
+
+    // A pause begun in the form, the form left with "Zpět": nothing written, the pause runs on.
+    entry.answers = {[&](TaskEntryRequest& r) {
+        *r.pauseText = "Pokračovat";
+        form->PauseAccounting().gCasPreruseni = FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 10)));
+        return false;
+    }};
+    form->ActionKorvitan->trigger();
+    EXPECT_EQ(CountRows(form->SQL), 1);
+    EXPECT_EQ(form->gPauseText, "Pokračovat");
+
+    // Resumed at 08:40 and another task started at 09:00: the whole pause is subtracted.
+    sim->fixClock("2026-03-02 09:00:00");
+    entry.answers = {[&](TaskEntryRequest& r) {
+        EXPECT_EQ(r.values.aIDZakazka, 12);  // the open task was handed in
+        EXPECT_EQ(r.values.aPoznamka, "první");
+        *r.pauseText = "Přerušit";
+        form->PauseAccounting().gDobaPreruseni = 30 * 60 * kOneSecond;
+        form->PauseAccounting().gCasPreruseni = {};
+        return Starts(0, 2)(r);
+    }};
+    form->ActionKorvitan->trigger();
+    EXPECT_EQ(CountRows(form->SQL, "Akce=11 AND CelkCasS=1800 AND Dokonceno=0"), 1);
+    EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND TypCinnosti=2"), 1);
+
+    // "Editovat" and "Uložit" rewrite the open row and add none.
+    form->Editovat1->setEnabled(true);
+    entry.answers = {[](TaskEntryRequest& r) {
+        EXPECT_TRUE(r.editace);
+        r.values.aPoznamka = "opraveno";
+        return true;
+    }};
+    form->Editovat1->trigger();
+    EXPECT_EQ(CountRows(form->SQL), 3);
+    EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND CAST(Poznamka AS nvarchar(20))=N'opraveno'"), 1);
+
+    // Completion: a closing row with Dokonceno 1; the form opens again, empty, and "Zpět" leaves no task.
+    entry.answers = {Completes()};
+    form->ActionKorvitan->trigger();
+    ASSERT_EQ(entry.seen.size(), 6u);
+    EXPECT_EQ(entry.seen.back().casZahajeni.value, 0);
+    EXPECT_EQ(entry.seen.back().values.aIDZakazka, 0);
+    EXPECT_EQ(CountRows(form->SQL, "Akce=11 AND Dokonceno=1"), 1);
+    EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL"), 0);
+    EXPECT_EQ(form->FTask.FIDLastAkce, 0);
+}
+
+TEST_F(MainFormTest, RequestsWhileTheFormIsBusyAreIgnored) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    entry.activated = true;
+    form->ActionKorvitan->trigger();
+    EXPECT_EQ(entry.goCalls, 0);
+    entry.activated = false;
+    entry.timing = true;  // hidden but timing: it is told to carry on, not opened again
+    form->gPauseEnable = true;
+    form->ActionKorvitan->trigger();
+    EXPECT_EQ(entry.goCalls, 0);
+    EXPECT_EQ(entry.nastavUdajeCalls, 1);
+    EXPECT_FALSE(form->gPauseEnable);
+}
+
+TEST_F(MainFormTest, ADatabaseErrorWhileWritingShowsAMessageAndTheProgramGoesOn) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    entry.answers = {[&](TaskEntryRequest& r) {
+        sim->dropAll();
+        sim->setRefuseLogins(true);
+        return Starts(1, 1)(r);
+    }};
+    form->ActionKorvitan->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(closedSpy->count(), 0);
+    sim->setRefuseLogins(false);
+    entry.answers = {Starts(1, 1)};
+    form->ActionKorvitan->trigger();  // the journal's state is shown again and the start works
+    EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL"), 1);
+}
+
+TEST_F(MainFormTest, TheClockOpensTheFormBeforeTheLunchBreakEdges) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    struct Case {
+        QTime at;
+        QString pauseText;
+        bool automatic;
+        bool formRunning;
+        bool opens;
+    };
+    const Case cases[] = {
+        {QTime(11, 59, 58), "Přerušit", false, false, true},
+        {QTime(11, 59, 58, 600), "Přerušit", false, false, true},
+        {QTime(11, 59, 57), "Přerušit", false, false, false},
+        {QTime(11, 59, 58), "Přerušit", false, true, false},   // brought forward instead
+        {QTime(11, 59, 58), "Pokračovat", false, false, false},
+        {QTime(12, 29, 58), "Pokračovat", true, false, true},
+        {QTime(12, 29, 58), "Pokračovat", false, false, false},  // the user's own pause is left alone
+        {QTime(12, 29, 58), "Přerušit", true, false, false},
+    };
+    for (const Case& c : cases) {
+        entry.goCalls = 0;
+        entry.running = c.formRunning;
+        form->gPauseText = c.pauseText;
+        form->FPrerusenoAutomatem = c.automatic;
+        clock.Set(FromQDateTime(QDateTime(QDate(2026, 3, 2), c.at)));
+        form->TimerCasTimer();
+        EXPECT_EQ(entry.goCalls, c.opens ? 1 : 0) << c.at.toString().toStdString() << " " << c.pauseText.toStdString();
+    }
+}
+
+TEST_F(MainFormTest, TheRealTaskEntryFormStartsATask) {
+    TaskEntryForm real;
+    sim->fixClock("2026-03-02 08:00:00");
+    // The form opens from the posted sign-in; answer it once it is up.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+        auto* form = qobject_cast<task::TfrKorvitanForm*>(QApplication::activeModalWidget());
+        if (form == nullptr) return;
+        poll.stop();
+        form->ComboBoxTypCinnosti->setCurrentIndex(form->ComboBoxTypCinnosti->findText("Montáž"));
+        form->ComboBoxTypCinnosti->setEditText("Montáž");
+        form->ButtonOk->click();
+    });
+    poll.start(10);
+    MainFormServices s;
+    s.tray = &tray;
+    s.clock = &clock;
+    s.arguments = {"/L", "demo", "/P", "demo"};
+    s.iniPath = dir.filePath("Korvitan.ini");
+    s.userName = [] { return QStringLiteral("osuser"); };
+    s.message = [this](const QString& text, MessageType, MessageButtons) {
+        messages << text;
+        return quint16(mrOk);
+    };
+    s.taskEntry = &real;
+    TfrKorvitanMainForm form(s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(CountRows(form.SQL, "IDKolegy IS NULL AND TypCinnosti=1"), 1);
+    EXPECT_GT(form.FTask.FIDLastAkce, 0);
+    EXPECT_TRUE(form.Editovat1->isEnabled());
 }
