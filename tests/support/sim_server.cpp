@@ -1,5 +1,7 @@
 #include "sim_server.h"
 
+#include "control.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -80,52 +82,10 @@ std::string demoSeedPath() {
     return KORVITAN_DEMO_SEED_PATH;
 }
 
-std::string escapeControlText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+// One escaping for both ends of the control protocol.
+std::string escapeControlText(const std::string& text) { return sim::server::escapeText(text); }
 
-std::string unescapeControlText(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char c = text[++i];
-        if (c == 'r') {
-            out += '\r';
-        } else if (c == 'n') {
-            out += '\n';
-        } else if (c == 't') {
-            out += '\t';
-        } else if (c == '\\') {
-            out += '\\';
-        } else {
-            out += '\\';
-            out += c;
-        }
-    }
-    return out;
-}
+std::string unescapeControlText(const std::string& text) { return sim::server::unescapeText(text); }
 
 SimServer::SimServer(SimServerOptions options) : options_(std::move(options)) {
     const std::string binary = options_.binary.empty() ? simBinaryPath() : options_.binary;
