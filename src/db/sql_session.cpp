@@ -137,6 +137,10 @@ QString openErrorText(const DatabaseError& e) {
     return messages.isEmpty() ? e.Message() : messages.join(u'\n');
 }
 
+DatabaseError notOpenError() {
+    return DatabaseError::Simple(0, 16, 1, 0, QStringLiteral("Connection is not open."), QStringLiteral("08003"));
+}
+
 bool isMissingDriver(const DatabaseError& e) {
     for (const Diagnostic& d : e.Records()) {
         if (d.sqlState == u"IM002" || d.sqlState == u"IM003") return true;
@@ -283,7 +287,7 @@ bool TSQL::linkIsDead(const DatabaseError& error) const {
 
 void TSQL::runOnce(const QString& text, RowBuffer* rows) {
     if (!connection_)
-        throw DatabaseError::Simple(0, 16, 1, 0, QStringLiteral("Connection is not open."), QStringLiteral("08003"));
+        throw notOpenError();
     odbc::Statement stmt(connection_.get());
     SQLHSTMT h = stmt.get();
     odbc::Check(SQLExecDirectW(h, odbc::Wide(text), static_cast<SQLINTEGER>(text.size())), SQL_HANDLE_STMT, h);
@@ -303,8 +307,11 @@ void TSQL::runOnce(const QString& text, RowBuffer* rows) {
 
 void TSQL::run(const QString& text, RowBuffer* rows) {
     if (connecting_) return runOnce(text, rows);
-    // An earlier reconnect failed: try again now, the server may be back.
-    if (!connection_ && reconnectPending_) reconnect();
+    if (!connection_) {
+        if (!reconnectPending_)  // never opened, or closed on purpose: nothing to reconnect to
+            throw notOpenError();
+        reconnect();  // an earlier reconnect failed: try again now, the server may be back
+    }
     try {
         runOnce(text, rows);
         return;

@@ -288,3 +288,20 @@ TEST_F(Session, ProcedureCalls) {
         EXPECT_EQ(e.Number(), 2812);
     }
 }
+
+TEST_F(Session, AClosedSessionRefusesWithoutConnecting) {
+    TSQL never;
+    Variant v;
+    EXPECT_THROW(never.SELECT("SELECT 1", {v}), DatabaseError);
+    auto sql = Open();
+    sql->CloseSQLServer();
+    EXPECT_FALSE(sql->IsSQLOpen());
+    Received();
+    try {
+        sql->SELECT("SELECT 1", {v});
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.SQLState(), "08003");
+    }
+    EXPECT_TRUE(Received().isEmpty());  // no new connection, so no settings batch
+}
