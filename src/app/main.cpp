@@ -12,7 +12,6 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);  // the program lives in the tray, not in a window
     korvitan::SetApplicationTitle(korvitan::DefaultApplicationTitle());
     QApplication::setApplicationName(QStringLiteral("korvitan"));
-    QApplication::setApplicationDisplayName(korvitan::ApplicationTitle());
     QApplication::setWindowIcon(korvitan::AppIcon());
 
     korvitan::SystemClock clock;
