@@ -54,5 +54,5 @@ korvitan_build() {
 
 # The test binaries that carry the label "tsan".
 korvitan_tsan_targets() {
-  echo db_pool_tests
+  echo db_pool_tests sim_engine_tests sim_server_tests
 }
