@@ -199,7 +199,15 @@ void TComboEditHE::UpdateColor(bool aReadOnly) {
         color = inherited.color(QPalette::ToolTipBase);
     else
         color = inherited.color(QPalette::Base);
-    QPalette pal = palette();
+    // Qt's style caches pixmaps per palette, so a palette made anew for every field of every form
+    // would grow that cache with each window opened: a field in the ordinary colour keeps the
+    // inherited palette, and an unchanged colour sets nothing.
+    if (color == inherited.color(QPalette::Base)) {
+        if (testAttribute(Qt::WA_SetPalette)) setPalette(QPalette());
+        return;
+    }
+    if (testAttribute(Qt::WA_SetPalette) && palette().color(QPalette::Base) == color) return;
+    QPalette pal = inherited;
     pal.setColor(QPalette::Base, color);
     setPalette(pal);
 }

@@ -1,5 +1,7 @@
 #include "prenostvurce.h"
 
+#include <QApplication>
+
 #include <QAction>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -79,11 +81,17 @@ TPrenostvurce::TPrenostvurce(QWidget* aaa) : QDialog(aaa) {
     dxTreeList1->setWordWrap(false);
     dxTreeList1->setMouseTracking(true);  // hot tracking
     dxTreeList1->viewport()->setAttribute(Qt::WA_Hover);
-    // The focused row stays marked while the buttons have the focus.
-    QPalette pal = dxTreeList1->palette();
-    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
-    dxTreeList1->setPalette(pal);
+    // The focused row stays marked while the buttons have the focus. Set once for the class rather
+    // than per dialog: Qt's style caches pixmaps per palette, and a new palette for every dialog
+    // would grow that cache with each one opened.
+    static const bool inactiveRowsMarked = [] {
+        QPalette pal = QApplication::palette("QTableView");
+        for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
+            pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+        QApplication::setPalette(pal, "QTableView");
+        return true;
+    }();
+    Q_UNUSED(inactiveRowsMarked);
 
     ActionVyber = new QAction(QStringLiteral("Výběr"), this);
     ActionVyber->setObjectName(QStringLiteral("ActionVyber"));
