@@ -29,6 +29,7 @@
 set -euo pipefail
 
 KORVITAN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$KORVITAN_ROOT/scripts/setup.sh"  # korvitan_write_demo_ini
 
 bench_pids=()
 bench_tmp=""
@@ -85,18 +86,7 @@ bench_install_app() {
   mkdir -p "$bench_tmp/app"
   cp "$exe" "$bench_tmp/app/korvitan"
   BENCH_EXE="$bench_tmp/app/korvitan"
-  iconv -f UTF-8 -t CP1250 >"$bench_tmp/app/Korvitan.ini" <<INI
-[Pripojeni]
-Server=127.0.0.1,$BENCH_PORT
-DBName=KorvitanDemo
-
-[TypyCinnosti_0]
-1=Montáž
-2=Oprava
-3=Analýza
-4=Vývoj
-5=Porada
-INI
+  korvitan_write_demo_ini "$bench_tmp/app/Korvitan.ini" "$BENCH_PORT"
 }
 
 # Starts the program (arguments passed on); sets BENCH_APP_PID and BENCH_T0 (the exec time).

@@ -43,19 +43,7 @@ port=$(sed -n 's/.*port=\([0-9]*\).*/\1/p' "$run/sim.out")
 [ -n "$port" ] || { echo "The database simulator did not start:" >&2; cat "$run/sim.log" >&2; exit 1; }
 
 exe_dir="$build/src/app"
-# The INI file is in the ANSI code page of a Czech workstation.
-iconv -f UTF-8 -t CP1250 >"$exe_dir/Korvitan.ini" <<INI
-[Pripojeni]
-Server=127.0.0.1,$port
-DBName=KorvitanDemo
-
-[TypyCinnosti_0]
-1=Montáž
-2=Oprava
-3=Analýza
-4=Vývoj
-5=Porada
-INI
+korvitan_write_demo_ini "$exe_dir/Korvitan.ini" "$port"
 echo "Database simulator on 127.0.0.1,$port (login demo / demo). The program is in the tray; Ctrl+C ends."
 "$exe_dir/korvitan" /L demo /P demo &
 pids+=($!)

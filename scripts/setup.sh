@@ -56,3 +56,20 @@ korvitan_build() {
 korvitan_tsan_targets() {
   echo db_pool_tests sim_engine_tests sim_server_tests
 }
+
+# korvitan_write_demo_ini <file> <port>: the INI of the demo database on the simulator at <port>,
+# in the ANSI code page of a Czech workstation.
+korvitan_write_demo_ini() {
+  iconv -f UTF-8 -t CP1250 >"$1" <<INI
+[Pripojeni]
+Server=127.0.0.1,$2
+DBName=KorvitanDemo
+
+[TypyCinnosti_0]
+1=Montáž
+2=Oprava
+3=Analýza
+4=Vývoj
+5=Porada
+INI
+}

@@ -997,28 +997,23 @@ public:
     ExprPtr expr() { return orExpr(); }
 
 private:
+    // A binary operator node over two operands; the right one is parsed only after the left is in.
+    template <class Right>
+    ExprPtr binary(std::string op, int line, ExprPtr left, Right right) {
+        auto b = node(Expr::Binary, line);
+        b->text = std::move(op);
+        b->args.push_back(std::move(left));
+        b->args.push_back(right());
+        return b;
+    }
     ExprPtr orExpr() {
         ExprPtr l = andExpr();
-        while (cur().is("OR")) {
-            int line = next().line;
-            auto b = node(Expr::Binary, line);
-            b->text = "OR";
-            b->args.push_back(std::move(l));
-            b->args.push_back(andExpr());
-            l = std::move(b);
-        }
+        while (cur().is("OR")) l = binary("OR", next().line, std::move(l), [this] { return andExpr(); });
         return l;
     }
     ExprPtr andExpr() {
         ExprPtr l = notExpr();
-        while (cur().is("AND")) {
-            int line = next().line;
-            auto b = node(Expr::Binary, line);
-            b->text = "AND";
-            b->args.push_back(std::move(l));
-            b->args.push_back(notExpr());
-            l = std::move(b);
-        }
+        while (cur().is("AND")) l = binary("AND", next().line, std::move(l), [this] { return notExpr(); });
         return l;
     }
     ExprPtr notExpr() {
@@ -1045,16 +1040,15 @@ private:
             if (t.kind == Tok::Symbol && (t.text == "=" || t.text == "<>" || t.text == "!=" || t.text == "<" ||
                                           t.text == ">" || t.text == "<=" || t.text == ">=" || t.text == "!<" ||
                                           t.text == "!>")) {
-                auto b = node(Expr::Binary, t.line);
+                const int line = t.line;
                 std::string op = next().text;
                 if (op == "!=") op = "<>";
                 if (op == "!<") op = ">=";
                 if (op == "!>") op = "<=";
-                b->text = op;
-                b->args.push_back(std::move(l));
-                if (cur().is("ALL") || cur().is("ANY") || cur().is("SOME")) throw err::unsupported("ALL/ANY/SOME");
-                b->args.push_back(additive());
-                l = std::move(b);
+                l = binary(std::move(op), line, std::move(l), [this] {
+                    if (cur().is("ALL") || cur().is("ANY") || cur().is("SOME")) throw err::unsupported("ALL/ANY/SOME");
+                    return additive();
+                });
                 continue;
             }
             bool neg = false;
@@ -1122,11 +1116,8 @@ private:
             const Token& t = cur();
             if (t.kind == Tok::Symbol && (t.text == "+" || t.text == "-" || t.text == "&" || t.text == "|" ||
                                           t.text == "^")) {
-                auto b = node(Expr::Binary, t.line);
-                b->text = next().text;
-                b->args.push_back(std::move(l));
-                b->args.push_back(multiplicative());
-                l = std::move(b);
+                const int line = t.line;
+                l = binary(next().text, line, std::move(l), [this] { return multiplicative(); });
             } else {
                 return l;
             }
@@ -1137,11 +1128,8 @@ private:
         for (;;) {
             const Token& t = cur();
             if (t.kind == Tok::Symbol && (t.text == "*" || t.text == "/" || t.text == "%")) {
-                auto b = node(Expr::Binary, t.line);
-                b->text = next().text;
-                b->args.push_back(std::move(l));
-                b->args.push_back(unary());
-                l = std::move(b);
+                const int line = t.line;
+                l = binary(next().text, line, std::move(l), [this] { return unary(); });
             } else {
                 return l;
             }
