@@ -74,6 +74,8 @@ public:
     // Open from a successful OpenSQLServer until CloseSQLServer; a lost link whose reconnect has
     // not yet succeeded still counts as open, since the next operation connects again.
     bool IsSQLOpen() const { return static_cast<bool>(connection_) || reconnectPending_; }
+    // A connection is held now (it may still turn out dead at the next statement).
+    bool IsConnected() const { return static_cast<bool>(connection_); }
 
     // Runs a script batch by batch, cut at lines that read GO. On the caller's query when given
     // (left open to its owner), else on one of its own.

@@ -80,6 +80,9 @@ QString CloseOpenTaskStatement(bool aDokonceno, const PauseState& pause, TDateTi
         "/*frMain002*/",
         "DECLARE @Ted datetime ",
         "SET @Ted=" + eventTime(aCasVarovaniZmena) + " ",
+        // One transaction: a link lost before the commit leaves nothing, one lost after it leaves
+        // no open row, so running the batch again after a lost reply cannot close the task twice.
+        "BEGIN TRANSACTION ",
         "INSERT INTO GTabExtEvidenceUkolu(IDKolegy, Akce, IDZakazka, IDKmenZbozi, IDOrg, IDStredisko, IDNO, "
         "TypCinnosti, Dokonceno, Poznamka, CelkCasS, Autor, DatumPor) ",
         QStringLiteral("  SELECT ID, %1, IDZakazka, IDKmenZbozi, IDOrg, IDStredisko, IDNO, TypCinnosti, %2, Poznamka, "
@@ -94,12 +97,15 @@ QString CloseOpenTaskStatement(bool aDokonceno, const PauseState& pause, TDateTi
         "  FROM GTabExtEvidenceUkolu G ",
         "    INNER JOIN GTabExtEvidenceUkolu GNew ON (GNew.IDKolegy=G.ID) ",
         "  WHERE G.Autor=SUSER_SNAME() AND G.IDKolegy IS NULL ",
+        "COMMIT TRANSACTION ",
     });
 }
 
 QString StartTaskStatement(const TaskValues& v, TDateTime aCasVarovaniZmena) {
     return lines({
         "/*frMain003*/",
+        // Only while no task is open: running it again after a lost reply must not open a second one.
+        "IF NOT EXISTS(SELECT ID FROM GTabExtEvidenceUkolu WHERE Autor=SUSER_SNAME() AND IDKolegy IS NULL) ",
         "INSERT INTO GTabExtEvidenceUkolu(Akce, IDZakazka, IDKmenZbozi, IDOrg, IDStredisko, IDNO, TypCinnosti, "
         "Dokonceno, Poznamka, Autor, DatumPor) ",
         QStringLiteral("  VALUES(%1, %2, %3, %4, %5, %6, %7, 0, %8, SUSER_SNAME(), %9)")
@@ -151,7 +157,20 @@ OpenTask Journal::LoadOpenTask() {
 }
 
 void Journal::CloseOpenTask(bool aDokonceno, PauseState& pause, TDateTime aCasVarovaniZmena) {
-    sql_.ExecBatch(CloseOpenTaskStatement(aDokonceno, pause, aCasVarovaniZmena));
+    try {
+        sql_.ExecBatch(CloseOpenTaskStatement(aDokonceno, pause, aCasVarovaniZmena));
+    } catch (const db::DatabaseError& e) {
+        // An error that aborts the batch leaves its transaction open on the connection, where it
+        // would swallow every later write; end it before the error goes on. A lost link took the
+        // transaction with it, and connecting again just for this would only delay the error.
+        if (sql_.IsConnected() && !e.IsConnectionLoss()) {
+            try {
+                sql_.ExecBatch(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"));
+            } catch (const db::DatabaseError&) {  // the first error is the one to report
+            }
+        }
+        throw;
+    }
     pause = PauseState{};
 }
 

@@ -1,6 +1,8 @@
 // The journal's statements against the simulator, with the server's clock fixed.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/text.h"
 #include "journal/journal.h"
 #include "sim_server.h"
@@ -202,4 +204,108 @@ TEST_F(JournalTest, TheTableIsCreatedOnce) {
     const auto batches = sim->batches();
     ASSERT_EQ(batches.size(), 1u);  // only the existence check
     EXPECT_NE(batches[0].text.find("OBJECT_ID"), std::string::npos);
+}
+
+namespace {
+
+// Where the link to the server breaks during one write.
+struct Fault {
+    enum Kind { None, BeforeBatch, BeforeReply, AfterReply } kind = None;
+    int nth = 1;  // the write's batch it hits, counted from 1
+
+    std::string Name() const {
+        static const char* const kinds[] = {"no fault", "dropped before the first batch",
+                                            "dropped before the reply of batch ", "dropped after the reply of batch "};
+        return kinds[kind] + (kind >= BeforeReply ? std::to_string(nth) : std::string());
+    }
+};
+
+QString Text(const Variant& v) { return v.IsNull() ? QStringLiteral("NULL") : v.ToString(); }
+
+}  // namespace
+
+// The session runs a batch once more after a lost link. Whatever reached the server before, each
+// write leaves the journal exactly as one successful write does.
+TEST_F(JournalTest, ALostLinkNeverBooksTwice) {
+    TaskValues first;
+    first.aIDZakazka = 1;
+    first.aPoznamka = "první";
+    TaskValues second;
+    second.aIDZakazka = 2;
+    second.aTypCinnosti = 4;
+    second.aPoznamka = "druhý";
+    struct Write {
+        const char* name;
+        bool taskRunning;
+        int batches;
+        std::function<void()> run;
+    };
+    const Write writes[] = {
+        {"start", false, 2, [&] { Start(second); }},
+        {"switch", true, 2, [&] { Start(second); }},
+        {"rewrite", true, 1, [&] { journal->UpdateOpenTask(second); }},
+        // As the main form completes a task: the closing row, then the open task read again.
+        {"completion", true, 2, [&] {
+             journal->CloseOpenTask(true, pause, {});
+             journal->LoadOpenTask();
+         }},
+        {"end of program", true, 1, [&] { journal->CloseOpenTask(false, pause, {}); }},
+    };
+    // The rows as comparable lines; partners by position, since a rolled-back insert may use up an ID.
+    const auto shape = [&] {
+        const auto rows = Rows();
+        QStringList lines;
+        for (const Row& r : rows) {
+            qsizetype partner = -1;
+            for (qsizetype i = 0; i < qsizetype(rows.size()); ++i)
+                if (!r.idKolegy.IsNull() && rows[size_t(i)].id == r.idKolegy.ToInt()) partner = i;
+            lines << QStringLiteral("Akce=%1 partner=%2 IDZakazka=%3 TypCinnosti=%4 Dokonceno=%5 CelkCasS=%6 %7 %8")
+                         .arg(Text(r.akce), QString::number(partner), Text(r.zakazka), Text(r.typ),
+                              Text(r.dokonceno), Text(r.celk), r.datum.toString(Qt::ISODate), Text(r.poznamka));
+        }
+        return lines;
+    };
+    for (const Write& write : writes) {
+        std::vector<Fault> faults = {{Fault::None}, {Fault::BeforeBatch}};
+        for (int nth = 1; nth <= write.batches; ++nth) {
+            faults.push_back({Fault::BeforeReply, nth});
+            faults.push_back({Fault::AfterReply, nth});  // before the next batch
+        }
+        QStringList expected;
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(std::string(write.name) + ", " + fault.Name());
+            sql.ExecSQL(QStringLiteral("DELETE FROM GTabExtEvidenceUkolu"));
+            sim->fixClock("2026-03-02 08:00:00");
+            if (write.taskRunning) Start(first);
+            sim->fixClock("2026-03-02 09:00:00");
+            pause = PauseState{};
+            pause.gDobaPreruseni = 60.0 / kSecondsPerDay;
+            switch (fault.kind) {
+            case Fault::None: break;
+            case Fault::BeforeBatch: sim->dropAll(); break;
+            case Fault::BeforeReply: sim->dropBeforeReplyAll(fault.nth); break;
+            case Fault::AfterReply: sim->dropAfterReplyAll(fault.nth); break;
+            }
+            ASSERT_NO_THROW(write.run());
+            if (fault.kind == Fault::None)
+                expected = shape();
+            else
+                EXPECT_EQ(shape(), expected);
+        }
+    }
+}
+
+// A batch-ending error inside the closing transaction must not leave the transaction open, or
+// every later write of the session would hang in it uncommitted.
+TEST_F(JournalTest, AFailedCloseLeavesNoTransactionOpen) {
+    Start();
+    pause.gCasPreruseni = TDateTime{3'000'000.0};  // a clock gone wild: a date the server cannot hold
+    EXPECT_THROW(journal->CloseOpenTask(false, pause, {}), db::DatabaseError);
+    Variant tranCount;
+    sql.SELECT(QStringLiteral("SELECT @@TRANCOUNT"), {tranCount});
+    EXPECT_EQ(tranCount.ToInt(), 0);
+    EXPECT_EQ(Rows().size(), 1u);  // the task is still open
+    pause = PauseState{};
+    journal->CloseOpenTask(false, pause, {});
+    EXPECT_EQ(Rows().size(), 2u);
 }

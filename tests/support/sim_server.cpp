@@ -327,11 +327,17 @@ void SimServer::dropAll() {
 void SimServer::dropSession(int spid) {
     control("drop " + std::to_string(spid));
 }
-void SimServer::dropBeforeReply(int spid) {
-    control("drop-before-reply " + std::to_string(spid));
+void SimServer::dropBeforeReply(int spid, int nth) {
+    control("drop-before-reply " + std::to_string(spid) + " " + std::to_string(nth));
 }
-void SimServer::dropBeforeReplyAll() {
-    control("drop-before-reply all");
+void SimServer::dropBeforeReplyAll(int nth) {
+    control("drop-before-reply all " + std::to_string(nth));
+}
+void SimServer::dropAfterReply(int spid, int nth) {
+    control("drop-after-reply " + std::to_string(spid) + " " + std::to_string(nth));
+}
+void SimServer::dropAfterReplyAll(int nth) {
+    control("drop-after-reply all " + std::to_string(nth));
 }
 void SimServer::setHang(bool on) {
     control(std::string("hang ") + (on ? "on" : "off"));

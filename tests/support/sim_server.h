@@ -104,10 +104,14 @@ public:
     std::string clock();  // current GETDATE() as "YYYY-MM-DD HH:MM:SS.mmm"
     void dropAll();
     void dropSession(int spid);
-    // The next batch of the session (of every session connected now) runs, then its connection is
-    // closed before the reply is sent.
-    void dropBeforeReply(int spid);
-    void dropBeforeReplyAll();
+    // The nth batch from now of the session (of every session connected now) runs, then its
+    // connection is closed before the reply is sent.
+    void dropBeforeReply(int spid, int nth = 1);
+    void dropBeforeReplyAll(int nth = 1);
+    // The nth batch runs and is answered, then the connection closes: the client finds the link
+    // dead at its next request.
+    void dropAfterReply(int spid, int nth = 1);
+    void dropAfterReplyAll(int nth = 1);
     void setHang(bool on);
     void setRefuseLogins(bool on);
     std::vector<SimSession> sessions();

@@ -184,6 +184,12 @@ void Connection::shutdown() {
         ::shutdown(fd_, SHUT_RDWR);
 }
 
+void Connection::armDrop(DropFault fault, int nth) {
+    std::lock_guard lock(dropMutex_);
+    dropFault_ = fault;
+    dropCountdown_ = nth;
+}
+
 SessionRow Connection::sessionRow() const {
     std::lock_guard lock(infoMutex_);
     return SessionRow{spid_, info_.login, info_.program, database_};
@@ -454,7 +460,12 @@ bool Connection::handleBatch(const tds::RawMessage& m) {
     const std::string& text = *decoded;
     server_.recordBatch(BatchRecord{info_.spid, info_.login, info_.program, text});
 
-    const bool dropAfter = dropBeforeReply_.exchange(false);
+    DropFault fault = DropFault::None;
+    {
+        std::lock_guard lock(dropMutex_);
+        if (dropFault_ != DropFault::None && --dropCountdown_ == 0) std::swap(fault, dropFault_);
+    }
+    const bool dropAfter = fault == DropFault::BeforeReply;
     BatchSink sink(*this, dropAfter);
     try {
         session_->executeBatch(text, sink);
@@ -467,6 +478,11 @@ bool Connection::handleBatch(const tds::RawMessage& m) {
         return false;
     }
     sink.finish();
+    if (fault == DropFault::AfterReply) {
+        // The reply is in the socket already; the client sees the loss at its next request.
+        shutdown();
+        return false;
+    }
     return writer_.ok();
 }
 

@@ -33,7 +33,8 @@ public:
     bool finished() const { return finished_; }
     int spid() const { return spid_; }
     SessionRow sessionRow() const;
-    void armDropBeforeReply() { dropBeforeReply_ = true; }
+    // The nth batch from now runs; the link then closes before or after its reply goes out.
+    void armDrop(DropFault fault, int nth);
 
 private:
     friend class BatchSink;
@@ -60,7 +61,9 @@ private:
     std::mutex fdMutex_;
     bool fdClosed_ = false;
     std::atomic<bool> finished_{false};
-    std::atomic<bool> dropBeforeReply_{false};
+    std::mutex dropMutex_;
+    DropFault dropFault_ = DropFault::None;
+    int dropCountdown_ = 0;  // batches until the armed one, itself included
     std::atomic<int> spid_{0};
     std::atomic<int> attention_{0};
     std::atomic<bool> closing_{false};  // dropped, stopped or the client went away

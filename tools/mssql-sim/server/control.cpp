@@ -194,10 +194,13 @@ std::vector<std::string> ControlHandler::execute(const std::string& rawLine) {
             }
             return error("usage: clock | clock fix <datetime> | clock advance <ms> | clock release");
         }
-        if (cmd == "drop" || cmd == "drop-before-reply") {
+        if (cmd == "drop" || cmd == "drop-before-reply" || cmd == "drop-after-reply") {
             long long spid = 0;
-            if (w.size() != 2 || (w[1] != "all" && !parseInt(w[1], spid))) {
-                return error("usage: " + cmd + " <spid|all>");
+            long long nth = 1;
+            const bool counted = cmd != "drop" && w.size() == 3;
+            if ((w.size() != 2 && !counted) || (w[1] != "all" && !parseInt(w[1], spid)) ||
+                (counted && (!parseInt(w[2], nth) || nth < 1 || nth > 1000))) {
+                return error("usage: " + cmd + (cmd == "drop" ? " <spid|all>" : " <spid|all> [nth batch, 1-1000]"));
             }
             if (cmd == "drop") {
                 if (w[1] == "all") {
@@ -206,11 +209,13 @@ std::vector<std::string> ControlHandler::execute(const std::string& rawLine) {
                 }
                 return server_.drop(static_cast<int>(spid)) ? ok : error("no session " + w[1]);
             }
+            const DropFault fault = cmd == "drop-before-reply" ? DropFault::BeforeReply : DropFault::AfterReply;
             if (w[1] == "all") {
-                server_.dropBeforeReplyAll();
+                server_.armDropAll(fault, static_cast<int>(nth));
                 return ok;
             }
-            return server_.dropBeforeReply(static_cast<int>(spid)) ? ok : error("no session " + w[1]);
+            return server_.armDrop(static_cast<int>(spid), fault, static_cast<int>(nth)) ? ok
+                                                                                          : error("no session " + w[1]);
         }
         if ((cmd == "hang" || cmd == "refuse-logins") && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
             std::invoke(cmd == "hang" ? &Server::setHang : &Server::setRefuseLogins, server_, w[1] == "on");

@@ -91,23 +91,23 @@ void Server::dropAll() {
     for (auto& e : connections_) e.connection->shutdown();
 }
 
-bool Server::dropBeforeReply(int spid) {
+bool Server::armDrop(int spid, DropFault fault, int nth) {
     std::lock_guard lock(mutex_);
     for (auto& e : connections_) {
         if (e.connection->spid() == spid && !e.connection->finished()) {
-            e.connection->armDropBeforeReply();
+            e.connection->armDrop(fault, nth);
             return true;
         }
     }
     return false;
 }
 
-int Server::dropBeforeReplyAll() {
+int Server::armDropAll(DropFault fault, int nth) {
     std::lock_guard lock(mutex_);
     int n = 0;
     for (auto& e : connections_) {
         if (e.connection->spid() != 0 && !e.connection->finished()) {
-            e.connection->armDropBeforeReply();
+            e.connection->armDrop(fault, nth);
             ++n;
         }
     }

@@ -32,6 +32,9 @@ struct SessionRow {
     std::string database;
 };
 
+// A lost link for tests: the armed session's next batch runs, then the connection closes.
+enum class DropFault { None, BeforeReply, AfterReply };
+
 struct BatchRecord {
     int spid = 0;
     std::string login;
@@ -66,10 +69,10 @@ public:
     bool drop(int spid);
     // Closes every client connection (logged in or not) at once.
     void dropAll();
-    // The session's next batch runs, then the connection closes before the reply is sent.
-    bool dropBeforeReply(int spid);
+    // The session's nth batch from now runs, then the connection closes before or after its reply.
+    bool armDrop(int spid, DropFault fault, int nth = 1);
     // The same for every session connected now; returns how many.
-    int dropBeforeReplyAll();
+    int armDropAll(DropFault fault, int nth = 1);
     std::vector<BatchRecord> batches() const;
     void clearBatches();
 

@@ -126,6 +126,7 @@ std::string closeOpenTask(long pauseSeconds, std::string_view pauseStart, std::s
         pausePart = "-DATEDIFF(second, '" + std::string(pauseStart) + "', @Ted)";
     return lines(
         {"/*frMain002*/", "DECLARE @Ted datetime ", fill("SET @Ted=%3:s ", {"", "", "", eventTime}),
+         "BEGIN TRANSACTION ",
          "INSERT INTO GTabExtEvidenceUkolu(IDKolegy, Akce, IDZakazka, IDKmenZbozi, IDOrg, IDStredisko, "
          "IDNO, TypCinnosti, Dokonceno, Poznamka, CelkCasS, Autor, DatumPor) ",
          fill("  SELECT ID, %0:d, IDZakazka, IDKmenZbozi, IDOrg, IDStredisko, IDNO, TypCinnosti, %4:d, "
@@ -134,11 +135,12 @@ std::string closeOpenTask(long pauseSeconds, std::string_view pauseStart, std::s
          "    FROM GTabExtEvidenceUkolu ", "    WHERE Autor=SUSER_SNAME() AND IDKolegy IS NULL ",
          "UPDATE G SET IDKolegy=GNew.ID ", "  FROM GTabExtEvidenceUkolu G ",
          "    INNER JOIN GTabExtEvidenceUkolu GNew ON (GNew.IDKolegy=G.ID) ",
-         "  WHERE G.Autor=SUSER_SNAME() AND G.IDKolegy IS NULL "});
+         "  WHERE G.Autor=SUSER_SNAME() AND G.IDKolegy IS NULL ", "COMMIT TRANSACTION "});
 }
 
 std::string startTask(const Task& t, const std::string& eventTime = "GETDATE()") {
     return lines({"/*frMain003*/",
+                  "IF NOT EXISTS(SELECT ID FROM GTabExtEvidenceUkolu WHERE Autor=SUSER_SNAME() AND IDKolegy IS NULL) ",
                   "INSERT INTO GTabExtEvidenceUkolu(Akce, IDZakazka, IDKmenZbozi, IDOrg, IDStredisko, IDNO, "
                   "TypCinnosti, Dokonceno, Poznamka, Autor, DatumPor) ",
                   fill("  VALUES(%0:d, %1:s, %2:s, %3:s, %4:s, %5:s, %6:s, 0, %8:s, SUSER_SNAME(), %7:s)",
@@ -636,8 +638,10 @@ std::vector<Case> buildCases() {
         Error{102, "42000"});
     add("unknown_column", "demo", "SELECT ID, Nazev FROM TabKmenZbozi WHERE ID=1", Error{207, "42S22"});
     add("unknown_table", "demo", "SELECT ID FROM TabZakazky", Error{208, "42S02"});
-    add("journal_start_without_time_fails", "demo", startTask(kTaskB, "NULL"), Error{515, "23000"},
-        Route::Script);
+    add("journal_start_while_open_inserts_nothing", "demo", startTask(kTaskB), Done{}, Route::Script);
+    add("journal_insert_without_time_fails", "demo",
+        "INSERT INTO GTabExtEvidenceUkolu(Akce, Autor, DatumPor) VALUES(10, SUSER_SNAME(), NULL)",
+        Error{515, "23000"}, Route::Script);
     add("settings_insert_duplicate_fails", "demo",
         "INSERT INTO TabCisZam_Ext (ID, _InfoPovolit, _InfoZobrAutomaticky, _InfoAlwaysOnTop, "
         "_VarovaniProdleva, _VarovaniVyberZakazky) VALUES (1, 0, 0, 0, 0, 0)",

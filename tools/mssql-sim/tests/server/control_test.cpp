@@ -74,6 +74,12 @@ TEST_F(ControlTest, SwitchesAndEmptyLists) {
     EXPECT_EQ(handler.execute("drop-before-reply all"), Lines{"ok"});
     EXPECT_EQ(handler.execute("drop 77"), Lines{"error no session 77"});
     EXPECT_EQ(handler.execute("drop-before-reply 77"), Lines{"error no session 77"});
+    EXPECT_EQ(handler.execute("drop-after-reply all"), Lines{"ok"});
+    EXPECT_EQ(handler.execute("drop-after-reply 77"), Lines{"error no session 77"});
+    EXPECT_EQ(handler.execute("drop-after-reply all 2"), Lines{"ok"});
+    EXPECT_EQ(handler.execute("drop-before-reply all 0"),
+              Lines{"error usage: drop-before-reply <spid|all> [nth batch, 1-1000]"});
+    EXPECT_EQ(handler.execute("drop all 2"), Lines{"error usage: drop <spid|all>"});
 }
 
 TEST_F(ControlTest, LogEscapesTheBatchText) {

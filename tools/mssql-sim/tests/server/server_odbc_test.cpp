@@ -340,6 +340,16 @@ TEST_F(ServerOdbcTest, DropBeforeReplyRunsTheBatchThenLosesTheReply) {
     EXPECT_TRUE(fresh->exec("SELECT 42 AS x").ok);
 }
 
+TEST_F(ServerOdbcTest, DropAfterReplyAnswersThenLosesTheLink) {
+    auto c = connect();
+    sim.dropAfterReplyAll(2);  // the second batch from now
+    EXPECT_TRUE(c->exec("SELECT 41 AS x").ok);
+    EXPECT_TRUE(c->exec("SELECT 42 AS x").ok);
+    const auto r = c->exec("SELECT 43 AS x");
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(c->isDead()) << toString(r.diagnostics);
+}
+
 TEST_F(ServerOdbcTest, HangMakesTheLoginTimeOut) {
     sim.setHang(true);
     Connection c;
