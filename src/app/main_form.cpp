@@ -5,7 +5,9 @@
 #include <QDir>
 
 #include <cmath>
+#include <optional>
 
+#include "app/shutdown_deadline.h"
 #include "common/inifile.h"
 #include "common/switches.h"
 #include "common/text.h"
@@ -44,6 +46,7 @@ MainFormServices DefaultServices(TrayIcon& tray, const Clock& clock, TaskEntry& 
     s.message = [](const QString& text, MessageType type, MessageButtons buttons) {
         return MessageDlgCZ(text, type, buttons);
     };
+    s.shutdownOverdue = EndProcessNow;
     return s;
 }
 
@@ -329,7 +332,11 @@ void TfrKorvitanMainForm::CloseForm() {
     TimerCas->stop();
     TimerVarovani->stop();
     TimerVarovaniZmena->stop();
-    FormCloseQuery();
+    {
+        std::optional<ShutdownDeadline> deadline;
+        if (services_.shutdownOverdue) deadline.emplace(services_.shutdownLimit, services_.shutdownOverdue);
+        FormCloseQuery();
+    }
     emit Closed();
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,10 @@ struct MainFormServices {
     std::function<bool(const QString& server, const QString& db, QString& login, QString& heslo)> loginDialog;
     std::function<quint16(const QString& text, MessageType type, MessageButtons buttons)> message;
     TaskEntry* taskEntry = nullptr;  // not owned
+    // Writing the closing row at the end may take this long; then shutdownOverdue runs (by
+    // default it ends the process: the server is out of reach and the task stays open).
+    std::chrono::milliseconds shutdownLimit{std::chrono::seconds(db::kConnectTimeoutSeconds)};
+    std::function<void()> shutdownOverdue;
 };
 
 // Real services: the tray, the system clock, the process's command line and folder, the dialogs.
@@ -61,8 +66,8 @@ public:
     void UpdateTrayHint();
     const QString& TrayHint() const { return FHint; }
 
-    // Ends the program: closes the running task (errors ignored, so the program can always end),
-    // then emits Closed once.
+    // Ends the program: closes the running task (errors ignored, so the program can always end,
+    // and within services' shutdownLimit), then emits Closed once. Later calls do nothing.
     void CloseForm();
 
     // Tray menu and timers.

@@ -237,7 +237,7 @@ bool TSQL::OpenSQLServer(const QString& aApplicationName, QString& aErrMsg, cons
 void TSQL::connect() {
     odbc::Connection dbc(odbc::Environment());
     // A server that accepts and never answers must not hang the sign-in.
-    SQLSetConnectAttrW(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
+    SQLSetConnectAttrW(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kConnectTimeoutSeconds), 0);
     const QString connectionString = BuildConnectionString(params_);
     odbc::Check(SQLDriverConnectW(dbc.get(), nullptr, odbc::Wide(connectionString),
                                   static_cast<SQLSMALLINT>(connectionString.size()), nullptr, 0, nullptr,

@@ -18,6 +18,9 @@ namespace korvitan::db {
 
 class TMultiThreadSQL;
 
+// A connect attempt gives up after this many seconds.
+inline constexpr int kConnectTimeoutSeconds = 5;
+
 // The ODBC driver used when the configuration names none.
 QString DefaultDriverName();
 
