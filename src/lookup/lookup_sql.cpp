@@ -11,7 +11,10 @@ QString AndPrefix(const QString& aWHERE) {
 }
 
 QString LikePrefix(const QString& aColumn, const QString& aText) {
-    return aColumn + QStringLiteral(" LIKE ") + NQuotedStr(aText + u'%');
+    // "[" would open a character class, so "[A] F" would find "A Firma"; "[[]" is the bracket itself.
+    QString pattern = aText;
+    pattern.replace(u'[', QStringLiteral("[[]"));
+    return aColumn + QStringLiteral(" LIKE ") + NQuotedStr(pattern + u'%');
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The statements of the selection dialog and of the resolution of typed text, composed as text.
-// Typed text goes in as an N'...' literal with its apostrophes doubled and nothing else escaped, so
-// "%" and "_" typed by the user work as LIKE wildcards.
+// Typed text goes in as an N'...' literal with its apostrophes doubled. In a LIKE pattern "%" and
+// "_" typed by the user work as wildcards, as users know them; a "[" is matched as itself.
 #pragma once
 
 #include <QString>

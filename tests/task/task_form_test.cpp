@@ -581,3 +581,85 @@ TEST_F(TaskFormTest, ClassFunctionsSeeTheFormOnlyWhileGoRuns) {
                                          dokonceno));
     EXPECT_EQ(TfrKorvitanForm::Instance(), nullptr);
 }
+
+// Whatever the user types or pastes reaches the server as a literal and comes back as it was:
+// notes through the form and the journal, names with quotes and LIKE's special characters
+// through the lookups.
+TEST_F(TaskFormTest, AwkwardTextIsTakenLiterally) {
+    sim->runSql("INSERT INTO TabCisOrg (ID, CisloOrg, Firma, Nazev, Stav) VALUES "
+                "(901, 9901, N'O''Brien; DROP TABLE TabCisOrg--', NULL, 0), "
+                "(902, 9902, N'Sleva 100% _plus_', NULL, 0), "
+                "(903, 9903, N'[A] Firma', NULL, 0), "
+                "(904, 9904, N'A Firma', NULL, 0), "
+                "(905, 9905, N'Kovo ]Zlín[ 👍', NULL, 0)");
+    struct Cleanup {
+        ~Cleanup() { sim->runSql("DELETE FROM TabCisOrg WHERE ID>900"); }
+    } cleanup;
+    QString longNote;
+    while (longNote.size() < 10'000) longNote += QStringLiteral("Žluťoučký kůň úpěl ďábelské ódy. ");
+    longNote.truncate(10'000);
+
+    enum Path { Note, OrgName };
+    struct Case {
+        Path path;
+        QString text;
+        qint32 org = 0;  // the organisation the typed name resolves to
+    };
+    const Case cases[] = {
+        {Note, "O'Neil: \"hotovo\"'); DROP TABLE GTabExtEvidenceUkolu --"},
+        {Note, "první řádek\ngo\n  GO  \nposlední"},
+        {Note, "100 % jistota, %1 %2 %L1 {0} \\n \\"},  // placeholders of format routines stay text
+        {Note, "Hotovo 👍🏽 ✅ 𝄞"},
+        {Note, longNote},
+        {Note, "a\tb\x01" "c\x1F" "d\x7F" "e"},
+        {OrgName, "O'Brien; DROP TABLE TabCisOrg--", 901},  // equal
+        {OrgName, "O'Bri", 901},                             // the only one beginning so
+        {OrgName, "Sleva 100% _plus_", 902},
+        {OrgName, "[A] F", 903},  // a bracket is a character, not a LIKE character class
+        {OrgName, "A F", 904},
+        {OrgName, "Kovo ]Zlín[", 905},
+    };
+    // A name that does not resolve opens the selection dialog; close it so the case fails instead.
+    QTimer closeDialog;
+    closeDialog.callOnTimeout([] {
+        if (auto* d = qobject_cast<TPrenostvurce*>(QApplication::activeModalWidget())) d->reject();
+    });
+    closeDialog.start(50);
+    journal::Journal journal(sql);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(60).toStdString());
+        if (c.path == OrgName) {
+            auto form = Open({});
+            Type(form->ComboEditHEOrg_Nazev, c.text);
+            Leave(form->ComboEditHEOrg_Nazev, *form);
+            EXPECT_EQ(form->FIDOrg, c.org);
+            EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
+            continue;
+        }
+        // Pasted into the note and started.
+        const GoOutcome o = Go(running, [&c](TfrKorvitanForm& f) {
+            f.MemoPoznamka->setPlainText(c.text);
+            f.ButtonOk->click();
+        });
+        ASSERT_TRUE(o.result);
+        EXPECT_EQ(o.task.poznamka, c.text);
+        // Written as the main form writes it, rewritten, and read back.
+        journal::PauseState pause;
+        TDateTime casVarovaniZmena;
+        journal::TaskValues v{o.task.zakazka, o.task.dilec, o.task.org, o.task.stredisko, o.task.pro, o.task.typ,
+                              QString()};
+        journal.StartTask(v, pause, casVarovaniZmena);
+        v.aPoznamka = c.text;
+        journal.UpdateOpenTask(v);
+        EXPECT_EQ(journal.LoadOpenTask().FPoznamka, c.text);
+        journal.StartTask(v, pause, casVarovaniZmena);
+        const journal::OpenTask loaded = journal.LoadOpenTask();
+        EXPECT_EQ(loaded.FPoznamka, c.text);
+        // And shown again when the form opens with it.
+        auto form = Open({loaded.FIDZakazka, 0, loaded.FIDOrg, 0, 0, loaded.FTypCinnosti, loaded.FPoznamka,
+                          loaded.FCasZahajeni});
+        EXPECT_EQ(form->MemoPoznamka->toPlainText(), c.text);
+    }
+    EXPECT_TRUE(sql.ExistSQLObject("TabCisOrg"));
+    EXPECT_TRUE(sql.ExistSQLObject("GTabExtEvidenceUkolu"));
+}
