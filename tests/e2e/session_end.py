@@ -40,6 +40,7 @@ class SessionEnd(Session):
             self.expect_closed(opened, f"after {sig.name}")
 
         self.crash_then_restart()
+        self.end_with_the_form_open()
         self.end_during_pause()
         self.server_out_of_reach()
         self.display_goes_away()  # last: it takes the display with it
@@ -62,6 +63,15 @@ class SessionEnd(Session):
         self.korvitan.send_signal(signal.SIGTERM)
         self.expect_exit(0, 10)
         self.expect_closed(opened, "after SIGKILL and a new start")
+
+    def end_with_the_form_open(self):
+        """Shutdown while the task entry form waits for the user: its modal loop ends too."""
+        opened = self.seed_open_row()
+        self.start_program()
+        self.open_task_form(self.wait_signed_in())
+        self.korvitan.send_signal(signal.SIGTERM)
+        self.expect_exit(0, 10)
+        self.expect_closed(opened, "after SIGTERM with the task entry form open")
 
     def end_during_pause(self):
         """A task started and interrupted in the task entry form: the closing row leaves the running
