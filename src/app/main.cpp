@@ -28,10 +28,11 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);  // the program lives in the tray, not in a window
     korvitan::SetApplicationTitle(korvitan::DefaultApplicationTitle());
     QApplication::setApplicationName(QStringLiteral("korvitan"));
-    QApplication::setWindowIcon(korvitan::AppIcon());
+    const QIcon icon = korvitan::AppIcon();  // one set of pixmaps for the windows and the tray
+    QApplication::setWindowIcon(icon);
 
     korvitan::SystemClock clock;
-    korvitan::QtTrayIcon tray(korvitan::AppIcon());
+    korvitan::QtTrayIcon tray(icon);
     korvitan::app::TaskEntryForm taskEntry;
     korvitan::app::TfrKorvitanMainForm mainForm(korvitan::app::DefaultServices(tray, clock, taskEntry));
     QObject::connect(&mainForm, &korvitan::app::TfrKorvitanMainForm::Closed, &app, &QApplication::quit,

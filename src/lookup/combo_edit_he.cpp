@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 #include <utility>
@@ -103,7 +104,20 @@ void TComboEditHE::SetHint(const QString& hint) {
     setToolTip(FShowHint ? ReplaceCRLF(hint, QStringLiteral("\n")) : QString());
 }
 
-QColor TComboEditHE::Color() const { return palette().color(QPalette::Base); }
+QColor TComboEditHE::Color() const {
+    const QPalette& pal = palette();
+    if (!isEnabled() || isReadOnly()) return pal.color(QPalette::Window);
+    return pal.color(FFocusColor ? QPalette::ToolTipBase : QPalette::Base);
+}
+
+void TComboEditHE::initStyleOption(QStyleOptionFrame* option) const {
+    QLineEdit::initStyleOption(option);
+    // The colour goes to the painted panel only. A palette set on the edit would reach the "…"
+    // button too, and Qt's style caches the button's pixmaps per palette: every focus change would
+    // leave new ones behind in the process-wide pixmap cache.
+    const QColor color = Color();
+    if (option->palette.color(QPalette::Base) != color) option->palette.setColor(QPalette::Base, color);
+}
 
 bool TComboEditHE::IsClickKey(const QKeyEvent* e) const {
     if (FClickKey.isEmpty() || e->key() == 0 || e->key() == Qt::Key_unknown) return false;
@@ -187,29 +201,9 @@ void TComboEditHE::Change() {
     }
 }
 
-void TComboEditHE::RefreshColor() { UpdateColor(isReadOnly()); }
-
-void TComboEditHE::UpdateColor(bool aReadOnly) {
-    // Start from what the edit would inherit, so the parent's colours are followed.
-    const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
-    QColor color;
-    if (!isEnabled() || aReadOnly)
-        color = inherited.color(QPalette::Window);
-    else if (kFocusHighlight && QApplication::focusWidget() == this)
-        color = inherited.color(QPalette::ToolTipBase);
-    else
-        color = inherited.color(QPalette::Base);
-    // Qt's style caches pixmaps per palette, so a palette made anew for every field of every form
-    // would grow that cache with each window opened: a field in the ordinary colour keeps the
-    // inherited palette, and an unchanged colour sets nothing.
-    if (color == inherited.color(QPalette::Base)) {
-        if (testAttribute(Qt::WA_SetPalette)) setPalette(QPalette());
-        return;
-    }
-    if (testAttribute(Qt::WA_SetPalette) && palette().color(QPalette::Base) == color) return;
-    QPalette pal = inherited;
-    pal.setColor(QPalette::Base, color);
-    setPalette(pal);
+void TComboEditHE::RefreshColor() {
+    FFocusColor = kFocusHighlight && QApplication::focusWidget() == this;
+    update();
 }
 
 bool TComboEditHE::TextExceedsWidth(const QString& aText, int aWidth) const {

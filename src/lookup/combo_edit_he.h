@@ -62,7 +62,8 @@ public:
     // Shown while the text fits, and in brackets under the text when it does not.
     QString DefaultHint;
 
-    // The background the edit is painted with now.
+    // The background the edit is painted with now: the window colour while disabled or read-only,
+    // the tool-tip base colour while it has the focus, else the base colour of its palette.
     QColor Color() const;
 
 protected:
@@ -72,6 +73,7 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void initStyleOption(QStyleOptionFrame* option) const override;
 
     virtual void Change();
     virtual void DoEnter();
@@ -79,7 +81,7 @@ protected:
 
 private:
     bool IsClickKey(const QKeyEvent* e) const;
-    void UpdateColor(bool aReadOnly);
+    // Takes the focus highlight from where the focus is now and repaints.
     void RefreshColor();
     bool TextExceedsWidth(const QString& aText, int aWidth) const;
     void PlaceButton();
@@ -91,6 +93,7 @@ private:
     bool FAlwaysEnable = false;
     bool FAutoSize = true;
     bool FShowHint = true;
+    bool FFocusColor = false;  // as of the last focus change between controls or of the window
     QString FHint;
 };
 

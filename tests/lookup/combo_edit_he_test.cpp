@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "lookup/combo_edit_he.h"
 
 using namespace korvitan::lookup;
@@ -169,6 +171,42 @@ TEST(ComboEditHE, ColourFollowsFocusEnabledAndReadOnly) {
     EXPECT_EQ(f.e2->Color(), window);
     f.e1->SetReadOnly(false);
     EXPECT_EQ(f.e1->Color(), window);
+}
+
+TEST(ComboEditHE, ColourIsPaintedWithoutAPaletteOfItsOwn) {
+    // Qt's style caches the button's pixmaps per palette: a palette made for every focus change
+    // would leave new ones behind in the process-wide pixmap cache each time.
+    struct Case {
+        const char* name;
+        std::function<void(TComboEditHE*)> apply;
+        QPalette::ColorRole role;
+    };
+    const Case cases[] = {
+        {"focused", [](TComboEditHE* e) { e->setFocus(); }, QPalette::ToolTipBase},
+        {"focused by its button", [](TComboEditHE* e) { QTest::mouseClick(e->Button(), Qt::LeftButton); },
+         QPalette::ToolTipBase},
+        {"read-only", [](TComboEditHE* e) { e->SetReadOnly(true); }, QPalette::Window},
+        {"disabled", [](TComboEditHE* e) { e->setEnabled(false); }, QPalette::Window},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form f;
+        QPalette window = f.window.palette();
+        window.setColor(QPalette::Window, QColor(10, 120, 130));  // unlike any base colour, disabled too
+        f.window.setPalette(window);
+        const qint64 editPalette = f.e1->palette().cacheKey();
+        const qint64 buttonPalette = f.e1->Button()->palette().cacheKey();
+
+        c.apply(f.e1);
+
+        EXPECT_EQ(f.e1->palette().cacheKey(), editPalette);
+        EXPECT_EQ(f.e1->Button()->palette().cacheKey(), buttonPalette);
+        const QColor expected = f.e1->palette().color(c.role);
+        ASSERT_NE(expected, f.e1->palette().color(QPalette::Base));
+        EXPECT_EQ(f.e1->Color(), expected);
+        const QImage shot = f.e1->grab().toImage();
+        EXPECT_EQ(shot.pixelColor((f.e1->width() - f.e1->ButtonWidth()) / 2, f.e1->height() / 2), expected);
+    }
 }
 
 TEST(ComboEditHE, SetTextNoChangeKeepsTheFormsHandlerSilent) {
