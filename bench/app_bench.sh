@@ -357,6 +357,10 @@ PY
 
 bench_cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 bench_rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+# Resident memory split: anonymous pages (heap, stacks) and pages of mapped files (code, fonts),
+# which the first use of a library reads in once and the system can drop again.
+bench_rss_anon_kb() { awk '/^RssAnon:/ {print $2}' "/proc/$1/status"; }
+bench_rss_file_kb() { awk '/^(RssFile|RssShmem):/ {k += $2} END {print k}' "/proc/$1/status"; }
 
 # Opens an open journal row for the demo user, as the task entry form's "Zahájit" would write it
 # (order 102, its organisation, activity 1).
@@ -414,6 +418,8 @@ for run in 1 2 3; do
 done
 sleep 2  # let the info window and the first tray hint settle
 rss_signin=$(bench_rss_kb "$pid")
+anon_signin=$(bench_rss_anon_kb "$pid")
+file_signin=$(bench_rss_file_kb "$pid")
 
 step "idle for $idle s"
 ticks0=$(bench_cpu_ticks "$pid")
@@ -441,6 +447,8 @@ read -r -a rss_trace < <(bench_drive cycles "$pid" "$cycles" "$selection") ||
   bench_die "the forms could not be opened and closed $cycles times"
 sleep 1
 rss_after=$(bench_rss_kb "$pid")
+anon_after=$(bench_rss_anon_kb "$pid")
+file_after=$(bench_rss_file_kb "$pid")
 read -r quit2_s < <(bench_drive quit "$pid" 30) || bench_die "\"Ukončit\" did not end the program"
 bench_forget_pid "$pid"
 bench_drive ctl log | grep -q 'frMain002' || bench_die "\"Ukončit\" did not write the closing row"
@@ -475,6 +483,7 @@ what="form + selection dialog"
 [ "$selection" = 1 ] || what="task entry form"
 printf "$fmt" "VmRSS after $cycles x ($what)" "$(mb "$rss_after")" ""
 printf "$fmt" "  growth since sign-in" "$(awk -v k="$growth_kb" 'BEGIN {printf "%+.1f MB", k / 1024}')" "<= 2 MB: $(verdict "$rss_ok")"
+printf "$fmt" "  of it anonymous (heap) / file pages (code, fonts)" "$(awk -v a="$((anon_after - anon_signin))" -v f="$((file_after - file_signin))" 'BEGIN {printf "%+.1f / %+.1f MB", a / 1024, f / 1024}')" ""
 printf "$fmt" "  every 10 cycles" "$(for k in "${rss_trace[@]}"; do mb "$k"; echo -n ' '; done)" ""
 printf "$fmt" "  growth over the $cycles cycles alone" "$(awk -v k="$((rss_after - rss_first))" 'BEGIN {printf "%+.1f MB", k / 1024}')" ""
 printf "$fmt" "\"Ukončit\" until the process ended (first start / last)" "$(ms "$quit_s") / $(ms "$quit2_s")" ""
