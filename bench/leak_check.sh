@@ -7,10 +7,10 @@
 # closing row and returns from main; SIGTERM would kill it before LSan could tell anything useful).
 #
 # Usage: bench/leak_check.sh [build-dir]      (default: build-asan/)
-#   Configures and builds korvitan and mssql-sim there with -DKORVITAN_SANITIZE=ON (ASan + UBSan,
-#   LSan included) unless they are up to date, then runs on its own Xvfb display, trayer and
+#   Configures and builds korvitan and mssql-sim there as scripts/test.sh does (korvitan_build_asan:
+#   ASan + UBSan, LSan included) unless they are up to date, then runs on its own Xvfb display, trayer and
 #   simulator (see bench/app_bench.sh, whose harness it shares). Allocations that libraries keep
-#   until the process ends are suppressed in scripts/lsan.supp (one so far: libdbus). Exit status: 0 when no leak has a stack frame in src/, 1 when one has
+#   until the process ends are suppressed in scripts/lsan.supp. Exit status: 0 when no leak has a stack frame in src/, 1 when one has
 #   (its stacks are printed), 2 when the build or the session failed.
 set -euo pipefail
 
@@ -21,7 +21,7 @@ source "$KORVITAN_ROOT/scripts/setup.sh"
 build=${1:-$KORVITAN_ROOT/build-asan}
 build_log=$(mktemp "${TMPDIR:-/tmp}/leak_check_build.XXXXXX")
 echo "... building korvitan and mssql-sim with sanitizers in $build" >&2
-korvitan_build "$build" -DKORVITAN_SANITIZE=ON -DBUILD_TESTING=OFF -- korvitan mssql-sim >"$build_log" 2>&1 ||
+korvitan_build_asan "$build" -- korvitan mssql-sim >"$build_log" 2>&1 ||
   { tail -30 "$build_log" >&2; bench_die "the sanitizer build failed (log: $build_log)"; }
 rm -f "$build_log"
 build=$(cd "$build" && pwd)
@@ -36,12 +36,14 @@ bench_write_driver
 
 export ASAN_OPTIONS="detect_leaks=1:log_path=$bench_tmp/asan:fast_unwind_on_malloc=0:malloc_context_size=40:symbolize=1"
 export LSAN_OPTIONS="suppressions=$KORVITAN_ROOT/scripts/lsan.supp:print_suppressions=1"
-export UBSAN_OPTIONS="print_stacktrace=1:log_path=$bench_tmp/ubsan"
+# One log_path for both: the combined runtime takes the one it reads last (GCC's ASAN_OPTIONS',
+# clang's UBSAN_OPTIONS'), and the leak report must land in asan.<pid>.
+export UBSAN_OPTIONS="print_stacktrace=1:log_path=$bench_tmp/asan"
 
 # A sanitizer that stops the program (UBSan aborts at the first finding) shows up here as a
 # session that cannot go on: its report is worth more than the driver's complaint.
 session_failed() {
-  cat "$bench_tmp"/asan.* "$bench_tmp"/ubsan.* 2>/dev/null >&2 || true
+  cat "$bench_tmp"/asan.* 2>/dev/null >&2 || true
   bench_die "$1"
 }
 
@@ -58,7 +60,7 @@ bench_drive ctl log | grep -q 'frMain002' || bench_die "the closing row was not 
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 report="$bench_tmp/asan.$pid"
-ubsan=$(cat "$bench_tmp"/ubsan.* 2>/dev/null || true)
+ubsan=$(grep -h -A 30 'runtime error:' "$bench_tmp"/asan.* 2>/dev/null || true)
 if [ -n "$ubsan" ]; then
   echo "UndefinedBehaviorSanitizer reported:"
   echo "$ubsan"

@@ -52,6 +52,22 @@ korvitan_build() {
   fi
 }
 
+# korvitan_build_asan <build dir> [extra cmake args...] [-- targets...]: the AddressSanitizer +
+# UndefinedBehaviorSanitizer build of scripts/test.sh and bench/leak_check.sh. clang builds it in
+# about half of GCC's time, and at -O0 in about two thirds of -O1's, while the tests, which mostly
+# wait on sockets, hardly slow down; -g1 keeps file and line in the reports. Warnings are the
+# normal build's business.
+korvitan_build_asan() {
+  local dir=$1; shift
+  # A cache made with another compiler (an older build-asan/) would be reset by CMake without our
+  # options: start it afresh instead.
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++$' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+  korvitan_build "$dir" -DKORVITAN_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" -DKORVITAN_WERROR=OFF -DKORVITAN_BENCH=OFF -DBUILD_TESTING=ON "$@"
+}
+
 # The test binaries that carry the label "tsan".
 korvitan_tsan_targets() {
   echo db_pool_tests sim_engine_tests sim_server_tests

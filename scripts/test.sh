@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in build/ and runs every test.
-#   --sanitize   build in build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer
-#   --no-fuzz    skip the one-minute fuzzing run (it builds with clang in build-fuzz/)
+# Installs what is missing, builds in build/ and runs every test; then the whole suite again under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer and a
+# minute of fuzzing.
+#   --sanitize   only the sanitizer and fuzzing runs, without the plain build in build/
+#   --no-asan    skip the AddressSanitizer + UndefinedBehaviorSanitizer run (build-asan/)
 #   --no-tsan    skip the ThreadSanitizer run of the threaded tests (build-tsan/)
+#   --no-fuzz    skip the one-minute fuzzing run (it builds with clang in build-fuzz/)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-build="$KORVITAN_ROOT/build"
-cmake_args=()
+plain=1
+asan=1
 fuzz=1
 tsan=1
 for arg in "$@"; do
   case "$arg" in
-    --sanitize) build="$KORVITAN_ROOT/build-asan"; cmake_args+=(-DKORVITAN_SANITIZE=ON) ;;
+    --sanitize) plain=0 ;;
+    --no-asan) asan=0 ;;
     --no-fuzz) fuzz=0 ;;
     --no-tsan) tsan=0 ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
@@ -20,9 +24,32 @@ for arg in "$@"; do
 done
 
 korvitan_install_packages
-korvitan_build "$build" "${cmake_args[@]}"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE fuzz --timeout 300
+
+if [ "$plain" = 1 ]; then
+  korvitan_build "$KORVITAN_ROOT/build"
+  ctest --test-dir "$KORVITAN_ROOT/build" --output-on-failure -j "$(nproc)" -LE fuzz --timeout 300
+fi
+
+# Every test again with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer. The
+# reports go to files, so that those of the programs the tests start (the simulator, korvitan in the
+# end-to-end test) are seen too, not only those of the test binaries; any report fails the run.
+if [ "$asan" = 1 ]; then
+  asan_build="$KORVITAN_ROOT/build-asan"
+  korvitan_build_asan "$asan_build"
+  reports="$asan_build/sanitizer-reports"
+  rm -rf "$reports" && mkdir -p "$reports"
+  status=0
+  ASAN_OPTIONS="detect_leaks=1:log_path=$reports/report" \
+    LSAN_OPTIONS="suppressions=$KORVITAN_ROOT/scripts/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/report" \
+    ctest --test-dir "$asan_build" --output-on-failure -j "$(nproc)" -LE fuzz --timeout 300 || status=$?
+  if compgen -G "$reports/*" >/dev/null; then
+    for report in "$reports"/*; do echo "--- $report"; cat "$report"; done
+    echo "The sanitizers reported the findings above." >&2
+    status=1
+  fi
+  [ "$status" = 0 ] || exit "$status"
+fi
 
 # Code that runs on several threads, again under ThreadSanitizer.
 if [ "$tsan" = 1 ]; then

@@ -11,6 +11,8 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;  // clang 14 does not deduce aggregates by itself
 
 [[noreturn]] void throwCast(const char* from, const char* to) {
     throw VariantError(std::string("Could not convert variant of type (") + from + ") into type (" + to + ")");

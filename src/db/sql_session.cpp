@@ -14,6 +14,8 @@ namespace {
 
 const QString kUnsupportedTarget = QStringLiteral("Procedura TSQL.SELECT() - nepodporovaný typ!");
 const QString kMissingDriver = QStringLiteral("Na lokálním počítači není nainstalován SQL Server Native Client.");
+const QString kFreeTdsCannotPass =
+    QStringLiteral("Ovladač FreeTDS neumí předat přihlašovací jméno, heslo ani jiný údaj obsahující znaky „};“.");
 
 Variant::Type variantTypeOf(SQLSMALLINT sqlType) {
     switch (sqlType) {
@@ -123,10 +125,15 @@ void fetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, RowBuffer& rows) {
     }
 }
 
-// Braces protect values with separators or outer blanks.
-QString connectionValue(const QString& v) {
+// Braces protect values with separators or outer blanks. ODBC doubles each '}' inside them;
+// FreeTDS does not undo that: it ends a braced value at the first "};", so there a '}' goes in as
+// it is and a value holding "};" cannot be passed at all (it would cut the value and let the rest
+// pass for further keywords).
+QString connectionValue(const QString& v, bool freeTds) {
     if (!v.contains(u';') && !v.contains(u'{') && !v.contains(u'}') && v == v.trimmed()) return v;
-    return u'{' + QString(v).replace(u'}', QStringLiteral("}}")) + u'}';
+    if (!freeTds) return u'{' + QString(v).replace(u'}', QStringLiteral("}}")) + u'}';
+    if (v.contains(QStringLiteral("};"))) throw DatabaseError::Simple(0, 16, 1, 0, kFreeTdsCannotPass);
+    return u'{' + v + u'}';
 }
 
 // The server's own messages (a refused login may come with the reason why), else the first one.
@@ -170,17 +177,20 @@ QString SessionSettingsBatch() {
 
 QString BuildConnectionString(const ConnectionParams& p) {
     const QString driver = p.driver.isEmpty() ? DefaultDriverName() : p.driver;
+    const bool freeTds = driver.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive);
+    const auto value = [freeTds](const QString& v) { return connectionValue(v, freeTds); };
     QStringList parts;
     parts << QStringLiteral("DRIVER={%1}").arg(QString(driver).replace(u'}', QStringLiteral("}}")));
-    parts << QStringLiteral("SERVER=") + connectionValue(p.server);
-    if (!p.database.isEmpty()) parts << QStringLiteral("DATABASE=") + connectionValue(p.database);
+    parts << QStringLiteral("SERVER=") + value(p.server);
+    if (!p.database.isEmpty()) parts << QStringLiteral("DATABASE=") + value(p.database);
     // Login and password go along under Windows authentication too; the driver decides.
-    parts << QStringLiteral("UID=") + connectionValue(p.user);
-    parts << QStringLiteral("PWD=") + connectionValue(p.password);
+    parts << QStringLiteral("UID=") + value(p.user);
+    parts << QStringLiteral("PWD=") + value(p.password);
     if (p.windowsAuthentication) parts << QStringLiteral("Trusted_Connection=yes");
-    if (!p.applicationName.isEmpty()) parts << QStringLiteral("APP=") + connectionValue(p.applicationName);
-    if (driver.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive))
-        parts << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
+    if (!p.applicationName.isEmpty()) parts << QStringLiteral("APP=") + value(p.applicationName);
+    // Also keeps every braced value away from the end, where FreeTDS would take its closing brace
+    // for part of the value.
+    if (freeTds) parts << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
     return parts.join(u';');
 }
 

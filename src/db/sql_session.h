@@ -57,6 +57,7 @@ struct ConnectionParams {
     bool windowsAuthentication = false;
 };
 
+// Throws DatabaseError for a value the driver cannot carry (FreeTDS: one holding "};").
 QString BuildConnectionString(const ConnectionParams& p);
 
 class TSQL {

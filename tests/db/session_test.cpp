@@ -221,6 +221,58 @@ TEST_F(Session, OpenFailures) {
                                     "Can't open lib 'NoSuchDriver' : file not found)"));
 }
 
+// Login names and passwords reach the server exactly as typed: the connection string must neither
+// cut nor trim nor double what separators, quotes, braces or blanks they hold.
+TEST_F(Session, LoginsAndPasswordsAreSentAsTyped) {
+    struct Case {
+        QString login, password;
+    };
+    const Case cases[] = {
+        {"a'b", "it's"},
+        {"\"x y\"", "\"p q\""},
+        {" okraje ", " heslo "},
+        {"střed;ník", "a;b=c"},
+        {"{a}b}", "{c}}d}"},
+        {"Žluťoučký", "kůň úpěl"},
+    };
+    QString script;
+    for (const Case& c : cases)
+        script += "CREATE LOGIN [" + c.login + "] WITH PASSWORD = " + NQuotedStr(c.password) + "\n";
+    sim->runSql(script.toStdString());
+    for (const Case& c : cases) {
+        TSQL sql;
+        QString error;
+        ASSERT_TRUE(sql.OpenSQLServer("t", error, Server(), "KorvitanDemo", c.login, c.password, false))
+            << '[' << c.login.toStdString() << "]: " << error.toStdString();
+        Variant name;
+        sql.SELECT("SELECT N'[' + SUSER_SNAME() + N']'", {name});
+        EXPECT_EQ(name.ToString(), '[' + c.login + ']');
+    }
+    TSQL sql;
+    QString error;
+    EXPECT_FALSE(sql.OpenSQLServer("t", error, Server(), "KorvitanDemo", "Žluťoučký", "kůň", false));
+    EXPECT_EQ(error, "Login failed for user 'Žluťoučký'.");
+}
+
+// A password reaches neither an error text nor the server's batch log nor its own log, not even one
+// a client sends in a batch.
+TEST_F(Session, PasswordsStayOutOfMessagesAndLogs) {
+    const QString right = "Tajne-Heslo-7319", wrong = "Spatne-Heslo-4420";
+    Open()->ExecSQL("CREATE LOGIN tajny WITH PASSWORD = N'" + right + "'");
+    TSQL sql;
+    QString texts, error;
+    EXPECT_TRUE(sql.OpenSQLServer("t", error, Server(), "KorvitanDemo", "tajny", right, false))
+        << error.toStdString();
+    texts += error;
+    EXPECT_FALSE(sql.OpenSQLServer("t", error, Server(), "KorvitanDemo", "tajny", wrong, false));
+    EXPECT_EQ(error, "Login failed for user 'tajny'.");
+    texts += error + Q(sim->stderrText());
+    for (const auto& batch : sim->batches()) texts += Q(batch.text);
+    EXPECT_TRUE(texts.contains("CREATE LOGIN tajny WITH PASSWORD = N'******'")) << texts.toStdString();
+    for (const QString& password : {right, wrong})
+        EXPECT_FALSE(texts.contains(password)) << texts.toStdString();
+}
+
 TEST_F(Session, ReopenClosesTheOldConnection) {
     auto sql = Open();
     QString error;

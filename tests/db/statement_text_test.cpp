@@ -116,13 +116,15 @@ TEST(ConnectionString, CarriesTheSettings) {
     p.database = "Výroba";
     p.user = "novák";
     p.password = "a;b}c";
+    // FreeTDS reads a braced value up to the first "};" and takes a doubled '}' literally.
     EXPECT_EQ(BuildConnectionString(p),
-              "DRIVER={FreeTDS};SERVER=127.0.0.1,1433;DATABASE=Výroba;UID=novák;PWD={a;b}}c};"
+              "DRIVER={FreeTDS};SERVER=127.0.0.1,1433;DATABASE=Výroba;UID=novák;PWD={a;b}c};"
               "APP=Korvitan - morvadel v1.7;TDS_Version=7.4;ClientCharset=UTF-8");
+    p.password = "a};b";
+    EXPECT_THROW(BuildConnectionString(p), DatabaseError);
     p.driver = "ODBC Driver 18 for SQL Server";
-    p.password = " x";
     p.windowsAuthentication = true;
     EXPECT_EQ(BuildConnectionString(p),
-              "DRIVER={ODBC Driver 18 for SQL Server};SERVER=127.0.0.1,1433;DATABASE=Výroba;UID=novák;PWD={ x};"
+              "DRIVER={ODBC Driver 18 for SQL Server};SERVER=127.0.0.1,1433;DATABASE=Výroba;UID=novák;PWD={a}};b};"
               "Trusted_Connection=yes;APP=Korvitan - morvadel v1.7");
 }

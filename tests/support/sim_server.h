@@ -66,7 +66,7 @@ struct SimBatch {
     int spid = 0;
     std::string login;
     std::string program;
-    std::string text;  // exactly as received, line breaks preserved
+    std::string text;  // exactly as received (but for passwords), line breaks preserved
     friend bool operator==(const SimBatch&, const SimBatch&) = default;
 };
 

@@ -6,7 +6,7 @@
 namespace sim::tsql {
 
 SessionImpl::SessionImpl(EngineCore& core, const SessionInfo& info, bool listed)
-    : core_(core), info_(info), listed_(listed),
+    : core_(core), info_(info),
       db_(std::make_unique<SqliteDb>(core.dbPath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX)),
       catalog_(db_->get()) {
     info_.spid = core_.registerSession(info, listed);

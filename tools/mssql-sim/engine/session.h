@@ -66,7 +66,6 @@ private:
 
     EngineCore& core_;
     SessionInfo info_;
-    bool listed_;
     TextCollator collator_;
     std::unique_ptr<SqliteDb> db_;
     Catalog catalog_;

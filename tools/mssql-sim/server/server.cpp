@@ -2,10 +2,49 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
 
 #include "connection.h"
 
 namespace sim::server {
+
+namespace {
+
+// The string literal after each PASSWORD = (CREATE/ALTER LOGIN, OLD_PASSWORD, @password of a
+// procedure call) becomes '******', so that the batch log never holds a password.
+std::string withoutPasswords(std::string text) {
+    static const std::string kKeyword = "password", kMask = "'******'";
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    for (size_t at = 0; at + kKeyword.size() <= text.size(); ++at) {
+        if (!std::equal(kKeyword.begin(), kKeyword.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                        [&](char k, char c) { return k == lower(c); }))
+            continue;
+        size_t i = at + kKeyword.size();
+        auto skipBlanks = [&] {
+            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        };
+        skipBlanks();
+        if (i >= text.size() || text[i] != '=')
+            continue;
+        ++i;
+        skipBlanks();
+        if (i < text.size() && lower(text[i]) == 'n')
+            ++i;
+        if (i >= text.size() || text[i] != '\'')
+            continue;
+        size_t end = i + 1;  // to the closing quote; '' inside stands for one quote
+        while (end < text.size()) {
+            if (text[end] == '\'' && !(end + 1 < text.size() && text[end + 1] == '\''))
+                break;
+            end += text[end] == '\'' ? 2 : 1;
+        }
+        text.replace(i, std::min(end + 1, text.size()) - i, kMask);
+        at = i + kMask.size() - 1;
+    }
+    return text;
+}
+
+}  // namespace
 
 Server::Server(Engine& engine, ServerOptions options) : engine_(engine), options_(std::move(options)) {}
 
@@ -125,6 +164,7 @@ void Server::clearBatches() {
 }
 
 void Server::recordBatch(BatchRecord record) {
+    record.text = withoutPasswords(std::move(record.text));
     std::lock_guard lock(logMutex_);
     batches_.push_back(std::move(record));
 }
