@@ -12,9 +12,14 @@ korvitan_build "$build"
 run="$build/demo"
 mkdir -p "$run"
 pids=()
+# Newest first: the program writes the running task's closing row while the simulator and the
+# display are still there.
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
 }
 trap cleanup EXIT INT TERM
 
