@@ -189,6 +189,8 @@ class Session:
                "[TypyCinnosti_0]\r\n1=Montáž\r\n2=Oprava\r\n3=Analýza\r\n4=Vývoj\r\n5=Porada\r\n")
         with open(os.path.join(folder, "Korvitan.ini"), "wb") as f:
             f.write(ini.encode("cp1250"))
+        # The sign-in is recognised by its batches: only this start's may count.
+        self.control_command("log clear")
         self.korvitan = self.start("korvitan", [exe, "/L", "demo", "/P", "demo", "/N"], cwd=folder)
         self.started_programs = getattr(self, "started_programs", 0) + 1
 

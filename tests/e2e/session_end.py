@@ -25,19 +25,15 @@ class SessionEnd(Session):
         self.start_simulator()
 
         # Nothing running: the signal just ends the program (this first start creates the journal).
-        self.start_program()
-        self.wait_signed_in()
+        self.start_signed_in()
         self.korvitan.send_signal(signal.SIGTERM)
         self.expect_exit(0, 10)
         self.expect_journal([])
 
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             opened = self.seed_open_row()
-            self.start_program()
-            self.wait_signed_in()
-            self.korvitan.send_signal(sig)
-            self.expect_exit(0, 10)
-            self.expect_closed(opened, f"after {sig.name}")
+            self.start_signed_in()
+            self.end_by(sig, opened, f"after {sig.name}")
 
         self.crash_then_restart()
         self.end_with_the_form_open()
@@ -51,34 +47,24 @@ class SessionEnd(Session):
         """Killed outright, the task stays open; the next start takes it up as the running task, so
         that ending this one closes it."""
         opened = self.seed_open_row()
-        self.start_program()
-        self.wait_signed_in()
+        self.start_signed_in()
         self.korvitan.kill()
         self.expect_exit(-signal.SIGKILL, 5)
         if self.open_rows() != [opened]:
             raise Failure(f"after SIGKILL the open rows are {self.open_rows()}, expected [{opened}]")
-        self.control_command("log clear")
-        self.start_program()
-        self.wait_signed_in()
-        self.korvitan.send_signal(signal.SIGTERM)
-        self.expect_exit(0, 10)
-        self.expect_closed(opened, "after SIGKILL and a new start")
+        self.start_signed_in()
+        self.end_by(signal.SIGTERM, opened, "after SIGKILL and a new start")
 
     def end_with_the_form_open(self):
         """Shutdown while the task entry form waits for the user: its modal loop ends too."""
         opened = self.seed_open_row()
-        self.start_program()
-        self.open_task_form(self.wait_signed_in())
-        self.korvitan.send_signal(signal.SIGTERM)
-        self.expect_exit(0, 10)
-        self.expect_closed(opened, "after SIGTERM with the task entry form open")
+        self.open_task_form(self.start_signed_in())
+        self.end_by(signal.SIGTERM, opened, "after SIGTERM with the task entry form open")
 
     def end_during_pause(self):
         """A task started and interrupted in the task entry form: the closing row leaves the running
         pause out of the net time."""
-        self.control_command("log clear")
-        self.start_program()
-        icon = self.wait_signed_in()
+        icon = self.start_signed_in()
         form = self.open_task_form(icon)
         self.key("Tab")  # from the recent tasks to the order number
         self.xdotool("type", "--delay", "60", "102", check=True)
@@ -101,9 +87,7 @@ class SessionEnd(Session):
         self.wait_closed(form)
         paused = time.monotonic() - started
         time.sleep(6)
-        self.korvitan.send_signal(signal.SIGTERM)
-        self.expect_exit(0, 10)
-        self.expect_closed(opened[0], "after SIGTERM during a pause")
+        self.end_by(signal.SIGTERM, opened[0], "after SIGTERM during a pause")
         span, net = [int(v) for v in self.query(
             "SELECT DATEDIFF(second, O.DatumPor, C.DatumPor), C.CelkCasS FROM GTabExtEvidenceUkolu C "
             f"JOIN GTabExtEvidenceUkolu O ON O.ID=C.IDKolegy WHERE O.ID={opened[0]}")[0]]
@@ -114,8 +98,7 @@ class SessionEnd(Session):
     def server_out_of_reach(self):
         """The server stops answering: the program ends within the connect time-out anyway."""
         opened = self.seed_open_row()
-        self.start_program()
-        self.wait_signed_in()
+        self.start_signed_in()
         sim = self.process("sim")
         sim.send_signal(signal.SIGSTOP)
         try:
@@ -129,18 +112,13 @@ class SessionEnd(Session):
         if took > CONNECT_TIMEOUT + 2:
             raise Failure(f"the program took {took:.1f} s to end")
         # Whatever reached the server goes in whole or not at all; close the rest for the next scenario.
-        self.control_command("log clear")
-        self.start_program()
-        self.wait_signed_in()
-        self.korvitan.send_signal(signal.SIGTERM)
-        self.expect_exit(0, 10)
-        self.expect_closed(opened, "after the server came back")
+        self.start_signed_in()
+        self.end_by(signal.SIGTERM, opened, "after the server came back")
 
     def display_goes_away(self):
         """At log-off the X server ends under the program: the running task still gets its closing row."""
         opened = self.seed_open_row()
-        self.start_program()
-        self.wait_signed_in()
+        self.start_signed_in()
         for name in ("trayer", "xvfb"):
             self.process(name).terminate()
         code = self.wait_exit(10)
@@ -148,6 +126,17 @@ class SessionEnd(Session):
         self.expect_closed(opened, "after the display went away")
 
     # --- helpers -------------------------------------------------------------------------------------
+
+    def start_signed_in(self):
+        """Starts the program and waits for its sign-in; returns the tray icon's window."""
+        self.start_program()
+        return self.wait_signed_in()
+
+    def end_by(self, sig, opened, when):
+        """Ends the program with a signal; the task opened must get its closing row."""
+        self.korvitan.send_signal(sig)
+        self.expect_exit(0, 10)
+        self.expect_closed(opened, when)
 
     def process(self, name):
         return next(p for n, p in reversed(self.procs) if n == name)

@@ -1158,33 +1158,20 @@ private:
     ExprPtr primary() {
         const Token& t = cur();
         int line = t.line;
-        switch (t.kind) {
-        case Tok::Integer: {
-            auto e = node(Expr::IntLit, line);
-            e->text = next().text;
-            return e;
-        }
-        case Tok::Float: {
-            auto e = node(Expr::FloatLit, line);
-            e->text = next().text;
-            return e;
-        }
-        case Tok::String: {
-            auto e = node(Expr::StringLit, line);
+        // A literal or variable: one token, its text kept.
+        const auto leaf = [&](Expr::Kind kind, bool upper = false) {
+            auto e = node(kind, line);
             e->national = t.national;
-            e->text = next().text;
+            const Token& token = next();
+            e->text = upper ? token.upper : token.text;
             return e;
-        }
-        case Tok::Variable: {
-            auto e = node(Expr::Variable, line);
-            e->text = next().text;
-            return e;
-        }
-        case Tok::SysVariable: {
-            auto e = node(Expr::SysVariable, line);
-            e->text = next().upper;
-            return e;
-        }
+        };
+        switch (t.kind) {
+        case Tok::Integer: return leaf(Expr::IntLit);
+        case Tok::Float: return leaf(Expr::FloatLit);
+        case Tok::String: return leaf(Expr::StringLit);
+        case Tok::Variable: return leaf(Expr::Variable);
+        case Tok::SysVariable: return leaf(Expr::SysVariable, true);
         case Tok::Symbol:
             if (t.sym("(")) {
                 next();
