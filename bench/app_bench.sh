@@ -48,15 +48,40 @@ bench_cleanup() {
   if [ -n "${KORVITAN_BENCH_KEEP:-}" ] && [ -n "$bench_tmp" ]; then echo "Kept: $bench_tmp" >&2; fi
 }
 
-# A virtual display (Xvfb picks a free number itself) with a tray host at the top right.
+# Waits until Xvfb $2 serves display $1; fails when it lost the number to another server.
+bench_display_is_ours() {
+  local _
+  for _ in $(seq 200); do
+    kill -0 "$2" 2>/dev/null || return 1
+    if [ -e "/tmp/.X$1-lock" ]; then
+      [ "$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null)" = "$2" ] || return 1
+      DISPLAY=":$1" xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# A virtual display with a tray host at the top right. The number is ours once Xvfb holds its lock
+# file /tmp/.X<n>-lock (taken atomically before it listens); -displayfd's own scan takes no lock.
 bench_start_display() {
   bench_tmp=${bench_tmp:-$(mktemp -d "${TMPDIR:-/tmp}/korvitan-bench.XXXXXX")}
-  local fifo="$bench_tmp/displayfd"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >"$bench_tmp/xvfb.log" 2>&1 &
-  bench_pids+=($!)
-  local number
-  read -r -t 20 number <"$fifo" || bench_die "Xvfb did not start (see $bench_tmp/xvfb.log)"
+  local number pid _ found=
+  for _ in $(seq 20); do
+    number=$((100 + RANDOM % 900))
+    [ -e "/tmp/.X$number-lock" ] && continue
+    # -noreset: when the probe's connection closes, a resetting server would refuse the next one.
+    Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp -noreset >"$bench_tmp/xvfb.log" 2>&1 &
+    pid=$!
+    if bench_display_is_ours "$number" "$pid"; then
+      found=1
+      break
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  [ -n "$found" ] || bench_die "Xvfb found no free display (see $bench_tmp/xvfb.log)"
+  bench_pids+=("$pid")
   export DISPLAY=":$number"
   export XDG_RUNTIME_DIR="$bench_tmp/xdg"
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"

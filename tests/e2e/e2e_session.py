@@ -10,8 +10,8 @@ import argparse
 import contextlib
 import ctypes
 import os
+import random
 import re
-import select
 import shutil
 import signal
 import socket
@@ -106,30 +106,47 @@ class Session:
                     print(f"--- {name}.log (end) ---\n{text}", flush=True)
 
     def start_display(self):
-        # -displayfd lets Xvfb pick a free display number itself, race-free against parallel tests.
-        r, w = os.pipe()
-        self.start("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                   pass_fds=(w,))
-        os.close(w)
-        number = b""
-        xvfb = self.procs[-1][1]
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            if time.monotonic() > deadline:
-                raise Failure("Xvfb did not report its display")
-            if select.select([r], [], [], 0.1)[0]:
-                chunk = os.read(r, 16)
-                if not chunk:
-                    raise Failure("Xvfb ended without a display")
-                number += chunk
-            elif xvfb.poll() is not None:
-                raise Failure("Xvfb ended at start")
-        os.close(r)
-        self.env["DISPLAY"] = ":" + number.decode().strip()
+        # A number of our own choosing: Xvfb takes its lock file /tmp/.X<n>-lock atomically before it
+        # listens, so a parallel test can't share the number. (-displayfd's own scan takes no lock, and
+        # a server that gives a number up again removes the socket another one is listening on.)
+        for _ in range(20):
+            number = random.randrange(100, 1000)
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            # -noreset: when our probe's connection closes, a resetting server would refuse the next one.
+            xvfb = self.start("xvfb", ["Xvfb", f":{number}", "-screen", "0", "1280x800x24",
+                                       "-nolisten", "tcp", "-noreset"])
+            if self._display_is_ours(number, xvfb):
+                break
+            self.procs.pop()
+            if xvfb.poll() is None:
+                xvfb.kill()
+            xvfb.wait()
+        else:
+            raise Failure("Xvfb found no free display")
+        self.env["DISPLAY"] = f":{number}"
         log(f"display {self.env['DISPLAY']}")
         self.start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                               "--height", "24"])
         wait_for("the tray host", lambda: self.xdotool("search", "--class", "trayer"))
+
+    def _display_is_ours(self, number, xvfb):
+        """Waits until xvfb holds display number; False when it lost the number to another server."""
+        env = dict(self.env, DISPLAY=f":{number}")
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if xvfb.poll() is not None:
+                return False
+            with contextlib.suppress(OSError, ValueError):
+                with open(f"/tmp/.X{number}-lock") as f:
+                    owner = int(f.read().strip())
+                if owner != xvfb.pid:
+                    return False
+                if subprocess.run(["xdotool", "getdisplaygeometry"], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0:
+                    return True
+            time.sleep(0.05)
+        return False
 
     def start_simulator(self):
         out_path = os.path.join(self.tmp, "sim.out")
