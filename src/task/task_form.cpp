@@ -537,28 +537,25 @@ void TfrKorvitanForm::RefillZakazka(bool aTakeReceiver) {
 }
 
 void TfrKorvitanForm::RefillDilec() {
-    Variant regCis, nazev;
-    SQL.SELECT(QStringLiteral("SELECT RegCis, Nazev1 FROM TabKmenZbozi WHERE ID=%1").arg(FIDKmenZbozi),
-               {regCis, nazev});
-    dilec_->Show(Text(regCis), Text(nazev));
+    ShowRow(*dilec_, QStringLiteral("SELECT RegCis, Nazev1 FROM TabKmenZbozi WHERE ID=%1").arg(FIDKmenZbozi));
 }
 
 void TfrKorvitanForm::RefillOrg() {
-    Variant cislo, firma;
-    SQL.SELECT(QStringLiteral("SELECT CisloOrg, Firma FROM TabCisOrg WHERE ID=%1").arg(FIDOrg), {cislo, firma});
-    org_->Show(Text(cislo), Text(firma));
+    ShowRow(*org_, QStringLiteral("SELECT CisloOrg, Firma FROM TabCisOrg WHERE ID=%1").arg(FIDOrg));
 }
 
 void TfrKorvitanForm::RefillStredisko() {
-    Variant cislo, nazev;
-    SQL.SELECT(QStringLiteral("SELECT Cislo, Nazev FROM TabStrom WHERE ID=%1").arg(FIDStredisko), {cislo, nazev});
-    stredisko_->Show(Text(cislo), Text(nazev));
+    ShowRow(*stredisko_, QStringLiteral("SELECT Cislo, Nazev FROM TabStrom WHERE ID=%1").arg(FIDStredisko));
 }
 
 void TfrKorvitanForm::RefillPro() {
-    Variant cislo, nazev;
-    SQL.SELECT(QStringLiteral("SELECT CisloZakazky, Nazev FROM TabZakazka WHERE ID=%1").arg(FIDPro), {cislo, nazev});
-    pro_->Show(Text(cislo), Text(nazev));
+    ShowRow(*pro_, QStringLiteral("SELECT CisloZakazky, Nazev FROM TabZakazka WHERE ID=%1").arg(FIDPro));
+}
+
+void TfrKorvitanForm::ShowRow(LookupPair& pair, const QString& statement) {
+    Variant number, name;
+    SQL.SELECT(statement, {number, name});
+    pair.Show(Text(number), Text(name));
 }
 
 // --- actions -----------------------------------------------------------------------------------

@@ -196,6 +196,8 @@ private:
     // False when that handler failed.
     bool FocusOk();
     void SetPauseText(const QString& text);
+    // Shows in the pair the number and name the statement reads; both empty when it finds no row.
+    void ShowRow(LookupPair& pair, const QString& statement);
 
     TaskHost& host_;
     db::TSQL& SQL;

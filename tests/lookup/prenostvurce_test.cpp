@@ -18,7 +18,7 @@
 #include "db/sql_session.h"
 #include "lookup/prenostvurce.h"
 #include "lookup/row_buffer_model.h"
-#include "sim_server.h"
+#include "sim_suite.h"
 
 using namespace korvitan;
 using namespace korvitan::lookup;
@@ -61,22 +61,11 @@ void Answer(std::function<void(TPrenostvurce&)> answer) {
     });
 }
 
-class PrenostvurceTest : public ::testing::Test {
+class PrenostvurceTest : public korvitan::test::SimSuiteTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!korvitan::test::realServerConnectionString()) sim = new korvitan::test::SimServer();
-    }
-    static void TearDownTestSuite() {
-        delete sim;
-        sim = nullptr;
-    }
-
     void SetUp() override {
-        if (sim == nullptr) GTEST_SKIP() << "reads the statements the simulator received";
-        QString error;
-        ASSERT_TRUE(sql.OpenSQLServer("test", error, QString::fromStdString(sim->serverName()), "KorvitanDemo",
-                                      "demo", "demo", false))
-            << error.toStdString();
+        SimSuiteTest::SetUp();
+        if (SetUpStopped()) return;
         TPrenostvurce::RememberedGeometry() = {};
         sim->clearBatches();
     }
@@ -92,8 +81,6 @@ protected:
                                        QStringLiteral("CisloZakazky"), typed, nullptr);
     }
 
-    static inline korvitan::test::SimServer* sim = nullptr;
-    db::TSQL sql;
 };
 
 }  // namespace

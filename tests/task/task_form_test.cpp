@@ -22,7 +22,7 @@
 #include "journal/journal.h"
 #include "lookup/prenostvurce.h"
 #include "lookup/row_buffer_model.h"
-#include "sim_server.h"
+#include "sim_suite.h"
 #include "task/task_form.h"
 
 using namespace korvitan;
@@ -102,23 +102,12 @@ struct GoOutcome {
     bool dokonceno = false;
 };
 
-class TaskFormTest : public ::testing::Test {
+class TaskFormTest : public korvitan::test::SimSuiteTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!korvitan::test::realServerConnectionString()) sim = new korvitan::test::SimServer();
-    }
-    static void TearDownTestSuite() {
-        delete sim;
-        sim = nullptr;
-    }
-
     void SetUp() override {
-        if (sim == nullptr) GTEST_SKIP() << "reads the statements the simulator received";
+        SimSuiteTest::SetUp();
+        if (SetUpStopped()) return;
         SetApplicationTitle(DefaultApplicationTitle());
-        QString error;
-        ASSERT_TRUE(sql.OpenSQLServer("test", error, QString::fromStdString(sim->serverName()), "KorvitanDemo",
-                                      "demo", "demo", false))
-            << error.toStdString();
         journal::Journal(sql).CreateJournalTable();
         sim->runSql("DELETE FROM GTabExtEvidenceUkolu");
         TPrenostvurce::RememberedGeometry() = {};
@@ -179,8 +168,6 @@ protected:
         return texts;
     }
 
-    static inline korvitan::test::SimServer* sim = nullptr;
-    db::TSQL sql;
     FakeHost host;
     // A running task: order 102 with its organisation, activity Montáž, started an hour ago.
     const Task running{12, 0, 3, 0, 0, 1, "pozn", At(10, 59, 59)};
