@@ -47,6 +47,8 @@ std::optional<Prelogin> parsePrelogin(ByteSpan payload, std::string& error) {
                     result.encryption = value[0];
                 break;
             case kInstOpt:
+                // A repeated option replaces the earlier one rather than adding to it.
+                result.instance.clear();
                 for (uint8_t c : value) {
                     if (c == 0)
                         break;

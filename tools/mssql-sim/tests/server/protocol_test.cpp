@@ -230,6 +230,14 @@ TEST(Prelogin, RejectsOptionsOutsideThePacketAndMissingTerminator) {
     EXPECT_TRUE(parsePrelogin(hex("ff"), error));
 }
 
+TEST(Prelogin, ARepeatedInstanceNameReplacesTheEarlierOne) {
+    // INSTOPT twice, "A" then "B": names run together would grow past the packet.
+    std::string error;
+    const auto twice = parsePrelogin(hex("02 00 0b 00 01 02 00 0c 00 01 ff 41 42"), error);
+    ASSERT_TRUE(twice) << error;
+    EXPECT_EQ(twice->instance, "B");
+}
+
 // ---------- LOGIN7 ----------
 
 TEST(Login7, PasswordObfuscationMatchesTheSpecification) {
