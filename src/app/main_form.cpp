@@ -10,9 +10,11 @@
 #include "app/shutdown_deadline.h"
 #include "common/inifile.h"
 #include "common/switches.h"
+#include "common/timers.h"
 #include "common/text.h"
 #include "common/username.h"
 #include "common/version.h"
+#include "db/error_text.h"
 #include "windows/login_form.h"
 
 namespace korvitan::app {
@@ -131,6 +133,20 @@ void TfrKorvitanMainForm::LoadConnectionIni() {
     FSQLDBName = Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("DBName")));
     FSQLDriver = Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("Driver")));
     SQL.SetDriverName(FSQLDriver);
+    SQL.SetEncryption({Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("Encrypt"))),
+                       Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("TrustServerCertificate")))});
+    const QString timeout = Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("QueryTimeout")));
+    bool ok = true;
+    const int seconds = timeout.isEmpty() ? db::kDefaultQueryTimeoutSeconds : timeout.toInt(&ok);
+    if (ok && seconds >= 0) {
+        SQL.SetQueryTimeout(seconds);
+    } else {
+        SQL.SetQueryTimeout(db::kDefaultQueryTimeoutSeconds);
+        iniWarning_ = QStringLiteral("Neplatná hodnota QueryTimeout=%1 v Korvitan.ini (počet sekund, 0 = bez "
+                                     "omezení); platí %2 s.")
+                          .arg(timeout)
+                          .arg(db::kDefaultQueryTimeoutSeconds);
+    }
 }
 
 bool TfrKorvitanMainForm::CommandLineHasN() const {
@@ -143,6 +159,7 @@ bool TfrKorvitanMainForm::CommandLineHasN() const {
 
 void TfrKorvitanMainForm::WMLogin() {
     if (closed_) return;
+    if (!iniWarning_.isEmpty()) services_.message(iniWarning_, MessageType::Warning, MessageButton::OK);
     QString login, heslo;
     const bool commandLine = GetSwitchValue(QStringLiteral("L"), login, services_.arguments) &&
                              GetSwitchValue(QStringLiteral("P"), heslo, services_.arguments);
@@ -169,14 +186,18 @@ void TfrKorvitanMainForm::WMLogin() {
     }
     FLogin = login;
     ActionKorvitan->setEnabled(true);
-    LoadUserCfg();
-    InitAfterLogin();
-    CreateJournalTable();
-    UpdateTrayHint();
-    if (CommandLineHasN())
-        LoadOpenTask();
-    else
-        ActionKorvitanExecute(ActionKorvitan);
+    // Signed in from here on: an error in a later step (a first user without the right to create
+    // the journal table, say) is shown and ends the steps, but the program stays usable.
+    guarded([this] {
+        LoadUserCfg();
+        InitAfterLogin();
+        CreateJournalTable();
+        UpdateTrayHint();
+        if (CommandLineHasN())
+            LoadOpenTask();
+        else
+            ActionKorvitanExecute(ActionKorvitan);
+    });
 }
 
 void TfrKorvitanMainForm::LoadUserCfg() {
@@ -343,13 +364,13 @@ void TfrKorvitanMainForm::CloseForm() {
 void TfrKorvitanMainForm::guarded(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const db::DatabaseError& e) {
-        services_.message(e.Message(), MessageType::Error, MessageButton::OK);
+    } catch (...) {
+        services_.message(db::UserErrorText(std::current_exception(), SQL), MessageType::Error, MessageButton::OK);
     }
 }
 
 void TfrKorvitanMainForm::ShowMessage(const QString& text) {
-    services_.message(text, MessageType::Custom, MessageButton::OK);
+    services_.message(text, MessageType::Plain, MessageButton::OK);
 }
 
 void TfrKorvitanMainForm::Infookno1Click() {
@@ -377,7 +398,7 @@ void TfrKorvitanMainForm::TimerVarovaniTimer() {
     TimerVarovani->stop();
     FVarovani->Prepare(QStringLiteral("Stále rozpracováno?"), FInfo ? FInfo->InfoText() : QString());
     if (FVarovani->exec() == mrYes)
-        TimerVarovani->start();
+        ArmIfSet(*TimerVarovani);  // the interval may have become 0 while the question was open
     else
         ActionKorvitanExecute(this);
 }
@@ -389,7 +410,7 @@ void TfrKorvitanMainForm::TimerVarovaniZmenaTimer() {
                        FInfo ? FInfo->InfoText() : QString());
     if (FVarovani->exec() == mrYes) {
         gCasVarovaniZmena = TDateTime();
-        TimerVarovaniZmena->start();
+        ArmIfSet(*TimerVarovaniZmena);
     } else {
         // From now on the time belongs to whatever task the user picks next.
         gCasVarovaniZmena = services_.clock->Now();

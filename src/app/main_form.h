@@ -149,13 +149,13 @@ private:
     void InitAfterLogin();
     void FormCloseQuery();
     bool CommandLineHasN() const;
-    // Runs a handler from the event loop; a database error shows its text, as any unhandled
-    // error of a handler does, and the program goes on.
+    // Runs a handler from the event loop; any error it raises is shown and the program goes on.
     void guarded(const std::function<void()>& handler);
 
     MainFormServices services_;
     std::unique_ptr<journal::Journal> journal_;
     QString FHint;
+    QString iniWarning_;  // a bad value in Korvitan.ini, shown before the sign-in
     bool closed_ = false;
 };
 

@@ -14,8 +14,10 @@ QString decode(const QByteArray& bytes, const QByteArray& ansiCodePage) {
         QStringDecoder decoder(*bom);  // skips the mark itself
         return decoder.decode(bytes);
     }
-    QStringDecoder decoder(ansiCodePage.constData());
-    if (!decoder.isValid()) decoder = QStringDecoder(QStringConverter::Latin1);
+    // Qt knows no "System" by name, and a code page it cannot find is better read as the system's
+    // own than as Latin-1, which turns every Czech letter into another one.
+    QStringDecoder decoder(ansiCodePage == kSystemCodePage ? QStringDecoder() : QStringDecoder(ansiCodePage.constData()));
+    if (!decoder.isValid()) decoder = QStringDecoder(QStringConverter::System);
     return decoder.decode(bytes);
 }
 
@@ -23,11 +25,15 @@ bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::Case
 
 }  // namespace
 
+QByteArray AnsiCodePageOf(OperatingSystem os) {
+    return os == OperatingSystem::Windows ? QByteArray(kSystemCodePage) : QByteArrayLiteral("windows-1250");
+}
+
 QByteArray DefaultAnsiCodePage() {
 #ifdef _WIN32
-    return QByteArrayLiteral("System");
+    return AnsiCodePageOf(OperatingSystem::Windows);
 #else
-    return QByteArrayLiteral("windows-1250");
+    return AnsiCodePageOf(OperatingSystem::Other);
 #endif
 }
 

@@ -12,8 +12,15 @@
 
 namespace korvitan {
 
-// windows-1250 on Linux (Czech installations); the system's ANSI code page on Windows.
+enum class OperatingSystem { Windows, Other };
+
+// The code page of INI text without a byte-order mark: on Windows the workstation's ANSI code page
+// (kSystemCodePage), elsewhere windows-1250, the one of Czech workstations.
+QByteArray AnsiCodePageOf(OperatingSystem os);
+// AnsiCodePageOf the system the program runs on.
 QByteArray DefaultAnsiCodePage();
+// The name that stands for the system's own 8-bit code page (the ANSI code page on Windows).
+inline constexpr char kSystemCodePage[] = "System";
 
 class IniFile {
 public:

@@ -15,7 +15,8 @@ QString captionWord(MessageType type) {
         case MessageType::Error: return QStringLiteral("Chyba");
         case MessageType::Information: return QStringLiteral("Informace");
         case MessageType::Confirmation: return QStringLiteral("Potvrzení");
-        case MessageType::Custom: return {};
+        case MessageType::Custom:
+        case MessageType::Plain: return {};
     }
     return {};
 }
@@ -26,7 +27,8 @@ QMessageBox::Icon iconOf(MessageType type) {
         case MessageType::Error: return QMessageBox::Critical;
         case MessageType::Information: return QMessageBox::Information;
         case MessageType::Confirmation: return QMessageBox::Question;
-        case MessageType::Custom: return QMessageBox::NoIcon;
+        case MessageType::Custom:
+        case MessageType::Plain: return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }
@@ -39,9 +41,13 @@ std::unique_ptr<QMessageBox> CreateMessageDlgCZ(const QString& aMsg, MessageType
     box->setIcon(iconOf(aType));
     box->setText(aMsg);
 
-    QString caption = Trim(ApplicationTitle());
-    if (!caption.isEmpty()) caption += QStringLiteral(" - ");
-    box->setWindowTitle(caption + captionWord(aType));
+    if (aType == MessageType::Plain) {
+        box->setWindowTitle(ApplicationTitle());
+    } else {
+        QString caption = Trim(ApplicationTitle());
+        if (!caption.isEmpty()) caption += QStringLiteral(" - ");
+        box->setWindowTitle(caption + captionWord(aType));
+    }
 
     struct Relabel {
         MessageButton flag;

@@ -11,7 +11,9 @@
 
 namespace korvitan {
 
-enum class MessageType { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
+// Custom has the kind's word left empty, so its caption ends in " - "; Plain is the toolkit's plain
+// box: the application title alone as caption and no icon.
+enum class MessageType { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4, Plain = 5 };
 
 enum class MessageButton { OK = 0x1, Yes = 0x2, No = 0x4, Cancel = 0x8 };
 Q_DECLARE_FLAGS(MessageButtons, MessageButton)

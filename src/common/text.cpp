@@ -30,6 +30,15 @@ QString ReplaceCRLF(const QString& s, const QString& aReplacement) {
     return result;
 }
 
+QString WithLfLineBreaks(const QString& s) {
+    QString result = s;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result.replace(u'\r', u'\n');
+    return result;
+}
+
+QString WithCrLfLineBreaks(const QString& s) { return WithLfLineBreaks(s).replace(u'\n', QStringLiteral("\r\n")); }
+
 QString NQuotedStr(const QString& s) {
     QString escaped = s;
     escaped.replace(u'\'', QStringLiteral("''"));

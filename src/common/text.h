@@ -20,6 +20,12 @@ inline QString IIF(bool condition, const QString& whenTrue, const QString& whenF
 // Replaces CR LF pairs, then lone CRs, by aReplacement; a lone LF stays.
 QString ReplaceCRLF(const QString& s, const QString& aReplacement);
 
+// Every line break (CR LF, a lone CR or a lone LF) as CR LF: how notes are stored, since other
+// programs reading them expect Windows line ends.
+QString WithCrLfLineBreaks(const QString& s);
+// Every CR LF and lone CR as LF: how Qt's text widgets break lines.
+QString WithLfLineBreaks(const QString& s);
+
 // N'...' with every single quote doubled.
 QString NQuotedStr(const QString& s);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/text.h"
+#include "db/error_text.h"
 #include "db/script.h"
 
 namespace korvitan::db {
@@ -136,12 +137,34 @@ QString connectionValue(const QString& v, bool freeTds) {
     return u'{' + v + u'}';
 }
 
-// The server's own messages (a refused login may come with the reason why), else the first one.
-QString openErrorText(const DatabaseError& e) {
-    QStringList messages;
-    for (const Diagnostic& d : e.Records())
-        if (d.nativeError != 0 && !messages.contains(d.message)) messages << d.message;
-    return messages.isEmpty() ? e.Message() : messages.join(u'\n');
+// One of the allowed words, in lower case; an empty setting stays empty.
+QString checkedSetting(const QString& key, const QString& value, const QStringList& allowed) {
+    const QString word = value.trimmed().toLower();
+    if (word.isEmpty() || allowed.contains(word)) return word;
+    throw DatabaseError::Simple(0, 16, 1, 0,
+                                QStringLiteral("Neplatná hodnota %1=%2 v Korvitan.ini; povolené jsou: %3.")
+                                    .arg(key, value, allowed.join(QStringLiteral(", "))));
+}
+
+// Microsoft's drivers take Encrypt and TrustServerCertificate as they are. FreeTDS has its own
+// Encryption keyword (off: only the login is encrypted, as Encrypt=no; require; strict) and checks
+// the server's certificate only against a CA file of its own configuration, so there the trust
+// setting changes nothing.
+QStringList encryptionKeywords(const Encryption& e, bool freeTds) {
+    const QString encrypt =
+        checkedSetting(QStringLiteral("Encrypt"), e.encrypt, {QStringLiteral("yes"), QStringLiteral("no"), QStringLiteral("strict")});
+    const QString trust = checkedSetting(QStringLiteral("TrustServerCertificate"), e.trustServerCertificate,
+                                         {QStringLiteral("yes"), QStringLiteral("no")});
+    QStringList keywords;
+    if (freeTds) {
+        if (encrypt == u"yes") keywords << QStringLiteral("Encryption=require");
+        if (encrypt == u"no") keywords << QStringLiteral("Encryption=off");
+        if (encrypt == u"strict") keywords << QStringLiteral("Encryption=strict");
+        return keywords;
+    }
+    if (!encrypt.isEmpty()) keywords << QStringLiteral("Encrypt=") + encrypt;
+    if (!trust.isEmpty()) keywords << QStringLiteral("TrustServerCertificate=") + trust;
+    return keywords;
 }
 
 DatabaseError notOpenError() {
@@ -188,6 +211,7 @@ QString BuildConnectionString(const ConnectionParams& p) {
     parts << QStringLiteral("PWD=") + value(p.password);
     if (p.windowsAuthentication) parts << QStringLiteral("Trusted_Connection=yes");
     if (!p.applicationName.isEmpty()) parts << QStringLiteral("APP=") + value(p.applicationName);
+    parts << encryptionKeywords(p.encryption, freeTds);
     // Also keeps every braced value away from the end, where FreeTDS would take its closing brace
     // for part of the value.
     if (freeTds) parts << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
@@ -229,13 +253,15 @@ bool TSQL::OpenSQLServer(const QString& aApplicationName, QString& aErrMsg, cons
                          const QString& aNazevDB, const QString& aUserName, const QString& aHeslo, bool aNTAutority) {
     aErrMsg.clear();
     CloseSQLServer();
-    params_ = ConnectionParams{driver_, aApplicationName, aNazevSer, aNazevDB, aUserName, aHeslo, aNTAutority};
+    params_ = ConnectionParams{driver_, aApplicationName, aNazevSer, aNazevDB, aUserName, aHeslo, aNTAutority,
+                               encryption_};
     try {
         connect();
         return true;
     } catch (const DatabaseError& e) {
         CloseSQLServer();
-        aErrMsg = isMissingDriver(e) ? kMissingDriver + u'\r' + u'(' + e.Message() + u')' : openErrorText(e);
+        aErrMsg = isMissingDriver(e) ? kMissingDriver + u'\r' + u'(' + e.Message() + u')'
+                                     : UserErrorText(e, ErrorPhase::Connecting, params_, kConnectTimeoutSeconds);
         return false;
     } catch (const std::exception& e) {
         CloseSQLServer();
@@ -300,6 +326,9 @@ void TSQL::runOnce(const QString& text, RowBuffer* rows) {
         throw notOpenError();
     odbc::Statement stmt(connection_.get());
     SQLHSTMT h = stmt.get();
+    // A server that stops answering must not hold the program; the driver cancels the statement.
+    if (queryTimeout_ > 0)
+        SQLSetStmtAttrW(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_)), 0);
     odbc::Check(SQLExecDirectW(h, odbc::Wide(text), static_cast<SQLINTEGER>(text.size())), SQL_HANDLE_STMT, h);
     bool fetched = rows == nullptr;
     for (;;) {
@@ -326,6 +355,15 @@ void TSQL::run(const QString& text, RowBuffer* rows) {
         runOnce(text, rows);
         return;
     } catch (const DatabaseError& e) {
+        if (KindOf(e, ErrorPhase::Working) == ErrorKind::TimedOut) {
+            // Not run again: the server is slow or stuck, and a second wait would only double the
+            // user's. A link the cancel left dead is connected again at the next statement.
+            if (linkIsDead(e)) {
+                dropConnection();
+                reconnectPending_ = true;
+            }
+            throw;
+        }
         if (!linkIsDead(e)) throw;
         const bool firstLoss = !FBylaDetekceZtratySpojeni;
         FBylaDetekceZtratySpojeni = true;

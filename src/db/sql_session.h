@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <memory>
@@ -47,6 +48,16 @@ private:
     std::variant<double*, Currency*, Variant*, qint64*> target_;
 };
 
+// A statement waits this long for the server's answer unless the configuration says otherwise.
+inline constexpr int kDefaultQueryTimeoutSeconds = 30;
+
+// Encryption of the link, in the words of the Microsoft drivers' documentation; empty leaves each
+// to the driver's own default.
+struct Encryption {
+    QString encrypt;                 // yes, no or strict
+    QString trustServerCertificate;  // yes or no
+};
+
 struct ConnectionParams {
     QString driver;  // empty: DefaultDriverName()
     QString applicationName;
@@ -55,9 +66,11 @@ struct ConnectionParams {
     QString user;
     QString password;
     bool windowsAuthentication = false;
+    Encryption encryption;
 };
 
-// Throws DatabaseError for a value the driver cannot carry (FreeTDS: one holding "};").
+// Throws DatabaseError for a value the driver cannot carry (FreeTDS: one holding "};") and for an
+// encryption setting that is none of the documented values.
 QString BuildConnectionString(const ConnectionParams& p);
 
 class TSQL {
@@ -69,6 +82,12 @@ public:
 
     // The ODBC driver for later opens; empty selects the default.
     void SetDriverName(const QString& driver) { driver_ = driver; }
+    void SetEncryption(const Encryption& encryption) { encryption_ = encryption; }
+    // How long a statement waits for the server's answer; 0 waits as long as it takes.
+    void SetQueryTimeout(int seconds) { queryTimeout_ = std::max(seconds, 0); }
+    int QueryTimeout() const { return queryTimeout_; }
+    // What the last OpenSQLServer connected to (or tried to).
+    const ConnectionParams& Params() const { return params_; }
 
     // Closes, then connects anew. Never throws: on failure returns false with the reason in
     // aErrMsg, and the session stays closed.
@@ -120,6 +139,8 @@ private:
     odbc::Connection connection_;
     ConnectionParams params_;
     QString driver_;
+    Encryption encryption_;
+    int queryTimeout_ = kDefaultQueryTimeoutSeconds;
     bool FBylaDetekceZtratySpojeni = false;
     bool connecting_ = false;
     bool reconnectPending_ = false;  // the link was lost and a reconnect has not yet succeeded

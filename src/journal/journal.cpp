@@ -24,6 +24,10 @@ QString objectText(qint32 id, const db::Field& number, const db::Field& name) {
     return IIF(id > 0, number.AsString() + QStringLiteral(" - ") + name.AsString(), QString());
 }
 
+// Notes go out with CR LF line ends (the closing row copies the open row's), whatever the editor
+// used: other programs reading the journal rely on them.
+QString noteOrNull(const QString& note) { return SQLStrOrNull(WithCrLfLineBreaks(note)); }
+
 }  // namespace
 
 QString CreateJournalTableStatement() {
@@ -111,7 +115,7 @@ QString StartTaskStatement(const TaskValues& v, TDateTime aCasVarovaniZmena) {
         QStringLiteral("  VALUES(%1, %2, %3, %4, %5, %6, %7, 0, %8, SUSER_SNAME(), %9)")
             .arg(QString::number(kAkceOpen), SQLIntOrNull(v.aIDZakazka), SQLIntOrNull(v.aIDKmenZbozi),
                  SQLIntOrNull(v.aIDOrg), SQLIntOrNull(v.aIDStredisko), SQLIntOrNull(v.aIDNO),
-                 activityOrNull(v.aTypCinnosti), SQLStrOrNull(v.aPoznamka), eventTime(aCasVarovaniZmena)),
+                 activityOrNull(v.aTypCinnosti), noteOrNull(v.aPoznamka), eventTime(aCasVarovaniZmena)),
     });
 }
 
@@ -122,7 +126,7 @@ QString UpdateOpenTaskStatement(const TaskValues& v) {
                        "IDNO=%5, TypCinnosti=%6, Poznamka=%7 ")
             .arg(SQLIntOrNull(v.aIDZakazka), SQLIntOrNull(v.aIDKmenZbozi), SQLIntOrNull(v.aIDOrg),
                  SQLIntOrNull(v.aIDStredisko), SQLIntOrNull(v.aIDNO), activityOrNull(v.aTypCinnosti),
-                 SQLStrOrNull(v.aPoznamka)),
+                 noteOrNull(v.aPoznamka)),
         "WHERE Autor=SUSER_SNAME() AND IDKolegy IS NULL ",
     });
 }
@@ -150,7 +154,7 @@ OpenTask Journal::LoadOpenTask() {
         task.FStredisko = objectText(task.FIDStredisko, q->Fields(13), q->Fields(14));
         task.FIDNO = q->Fields(15).AsInteger();
         task.FNO = objectText(task.FIDNO, q->Fields(16), q->Fields(17));
-        task.FPoznamka = q->Fields(18).AsString();
+        task.FPoznamka = WithLfLineBreaks(q->Fields(18).AsString());
     }
     q->Close();
     return task;

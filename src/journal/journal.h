@@ -23,6 +23,7 @@ inline constexpr int kAkceOpen = 10;
 inline constexpr int kAkceClose = 11;
 
 // What the user books a task to. Identifiers are 0 for none, the activity type -1 for none.
+// Notes break lines with LF here and with CR LF in the table.
 struct TaskValues {
     qint32 aIDZakazka = 0;
     qint32 aIDKmenZbozi = 0;

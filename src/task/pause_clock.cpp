@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/timers.h"
+
 namespace korvitan::task {
 
 QString TimeText(TDateTime at) {
@@ -39,8 +41,7 @@ void PauseClock::Toggle() {
         host_.QuestionTimer().stop();
     } else {
         gPauseText = kPrerusit;
-        QTimer& question = host_.QuestionTimer();
-        if (question.interval() != 0 && !question.isActive()) question.start();
+        ArmIfSet(host_.QuestionTimer());
         if (pause.gCasPreruseni.value != 0) pause.gDobaPreruseni += now - pause.gCasPreruseni;
         pause.gCasPreruseni = TDateTime();
     }

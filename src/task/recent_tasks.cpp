@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QScopeGuard>
 
+#include "common/text.h"
 #include "db/sql_session.h"
 
 namespace korvitan::task {
@@ -110,7 +111,7 @@ void TZaznamyListBox::LoadZaznamy(db::TSQL& sql, const QStringList& aTypyCinnost
         const qint32 typ = query->Fields(10).AsInteger();
         addItem(new ZaznamItem(TZaznam(text(0), text(1), text(2), text(3), query->Fields(13).AsInteger(),
                                        query->Fields(4).AsInteger(), text(5), text(6), text(7), text(8), text(9),
-                                       typ, ActivityName(aTypyCinnosti, typ), text(12))));
+                                       typ, ActivityName(aTypyCinnosti, typ), WithLfLineBreaks(text(12)))));
     }
 }
 

@@ -23,9 +23,11 @@
 
 #include "common/messagedlg.h"
 #include "common/text.h"
+#include "common/timers.h"
 #include "common/variant.h"
 #include "common/version.h"
 #include "db/database_error.h"
+#include "db/error_text.h"
 #include "db/sql_session.h"
 
 namespace korvitan::task {
@@ -43,11 +45,6 @@ QFont Tahoma(int pixels, bool bold = false) {
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
-}
-
-// A timer is armed only when its interval is set; an armed one keeps its count.
-void EnableWhenSet(QTimer& timer) {
-    if (timer.interval() != 0 && !timer.isActive()) timer.start();
 }
 
 // One lookup group: "Číslo" over the narrow number edit, "Název" over the name edit.
@@ -582,16 +579,15 @@ bool TfrKorvitanForm::FocusOk() {
 void TfrKorvitanForm::ActionZahajitExecute() {
     if (!FocusOk()) return;
     if (GetTypCinnosti() < 0) {
-        QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), QStringLiteral("Není zadán typ činnosti."),
-                        QMessageBox::Ok, this);
-        box.exec();
+        CreateMessageDlgCZ(QStringLiteral("Není zadán typ činnosti."), MessageType::Plain, MessageButton::OK, this)
+            ->exec();
         return;
     }
     // Saving an interrupted task leaves it interrupted: its pause keeps running and is
     // subtracted as usual, and the elapsed-time question stays off while it lasts.
     const bool keepPause = FEditace && pause_.Interrupted();
-    EnableWhenSet(host_.ReminderTimer());
-    if (!keepPause) EnableWhenSet(host_.QuestionTimer());
+    ArmIfSet(host_.ReminderTimer());
+    if (!keepPause) ArmIfSet(host_.QuestionTimer());
     host_.SetEditovat1Enabled(true);
     gPauseEnable = true;
     if (!keepPause) SetPauseText(kPrerusit);
@@ -667,6 +663,9 @@ void TfrKorvitanForm::ListBoxZaznamyDblClick() {
     const TZaznam* selected = ListBoxZaznamy->Selected();
     if (selected == nullptr) return;
     const TZaznam e = *selected;
+    // A task without an organisation has no number to look up (its 0 would open an empty dialog):
+    // the organisation is then the order's receiver when the order brings one, else empty.
+    if (e.COCisloOrg == 0) ComboEditHEOrg_Cislo->setText(QString());
     // The project first: choosing it empties the order, which is then looked up among its children.
     ComboEditHEPro_Cislo->setText(e.NOcislo);
     pro_->Exit(ComboEditHEPro_Cislo);
@@ -676,8 +675,10 @@ void TfrKorvitanForm::ListBoxZaznamyDblClick() {
     ComboEditHEDilec_RegCis->setText(e.KZRegCis);
     FIDKmenZbozi = e.KZID;
     RefillDilec();
-    ComboEditHEOrg_Cislo->setText(QString::number(e.COCisloOrg));
-    org_->Exit(ComboEditHEOrg_Cislo);
+    if (e.COCisloOrg != 0) {
+        ComboEditHEOrg_Cislo->setText(QString::number(e.COCisloOrg));
+        org_->Exit(ComboEditHEOrg_Cislo);
+    }
     ComboEditHEStredisko_Cislo->setText(e.SCislo);
     stredisko_->Exit(ComboEditHEStredisko_Cislo);
     MemoPoznamka->setPlainText(e.Poznamka);
@@ -707,12 +708,9 @@ bool TfrKorvitanForm::eventFilter(QObject* watched, QEvent* event) {
 void TfrKorvitanForm::Guarded(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const db::DatabaseError& e) {
+    } catch (...) {
         handlerFailed_ = true;
-        host_.ShowError(e.Message());
-    } catch (const std::exception& e) {
-        handlerFailed_ = true;
-        host_.ShowError(QString::fromUtf8(e.what()));
+        host_.ShowError(db::UserErrorText(std::current_exception(), SQL));
     }
 }
 

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <new>
+#include <stdexcept>
 
 #include "app/main_form.h"
 #include "app/task_entry.h"
@@ -384,6 +386,28 @@ TEST_F(MainFormTest, RemindersAskAndRearmOnlyOnYes) {
     form->FVarovani->hide();
 }
 
+// "Ano" rearms a reminder only while it has an interval: the configuration may have switched it
+// off (0 minutes) while the question was on screen, and a zero-interval timer would fire at every
+// turn of the event loop.
+TEST_F(MainFormTest, AReminderSwitchedOffDuringItsQuestionStaysOff) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    struct Case {
+        QTimer* timer;
+        void (TfrKorvitanMainForm::*fire)();
+    };
+    for (const Case& c : {Case{form->TimerVarovani, &TfrKorvitanMainForm::TimerVarovaniTimer},
+                          Case{form->TimerVarovaniZmena, &TfrKorvitanMainForm::TimerVarovaniZmenaTimer}}) {
+        SCOPED_TRACE(c.timer->objectName().toStdString());
+        c.timer->setInterval(60000);
+        QTimer::singleShot(0, [&] {
+            windows::SetReminderInterval(*c.timer, 0);
+            answerWarning(true);
+        });
+        (form.get()->*c.fire)();
+        EXPECT_FALSE(c.timer->isActive());
+    }
+}
+
 TEST_F(MainFormTest, DecliningTheElapsedTimeBooksTheNextRowsAtTheAnswer) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
     sim->fixClock("2026-03-02 08:00:00");
@@ -523,6 +547,57 @@ TEST_F(MainFormTest, ADatabaseErrorWhileWritingShowsAMessageAndTheProgramGoesOn)
     entry.answers = {Starts(1, 1)};
     form->ActionKorvitan->trigger();  // the journal's state is shown again and the start works
     EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL"), 1);
+}
+
+// An error in a step after the sign-in is shown in a box; the remaining steps do not run, but the
+// user stays signed in and the program usable. Any error: the server's, or a plain C++ one.
+TEST_F(MainFormTest, AnErrorAfterTheSignInLeavesTheProgramUsable) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        std::string failing;  // a batch the simulator fails, empty for none
+        std::function<bool(TaskEntryRequest&)> opening;  // the task entry form's first opening
+        QString message;
+    };
+    const QString denied = QStringLiteral("CREATE TABLE permission denied in database 'KorvitanDemo'.");
+    const Case cases[] = {
+        {"no right to create the journal", {"/L", "demo", "/P", "demo"}, "CREATE TABLE dbo.GTabExtEvidenceUkolu", {},
+         denied},
+        {"loading the open task with /N", {"/L", "demo", "/P", "demo", "/N"}, "SELECT G.ID, G.DatumPor", {},
+         QStringLiteral("Transaction (Process ID 52) was deadlocked on lock resources with another process and has "
+                        "been chosen as the deadlock victim. Rerun the transaction.")},
+        {"out of memory in the task entry form", {"/L", "demo", "/P", "demo"}, "",
+         [](TaskEntryRequest&) -> bool { throw std::bad_alloc(); },
+         QStringLiteral("Nedostatek paměti, akce nebyla dokončena.")},
+        {"a library's error", {"/L", "demo", "/P", "demo"}, "",
+         [](TaskEntryRequest&) -> bool { throw std::runtime_error("locale::facet::_S_create_c_locale"); },
+         QStringLiteral("Neočekávaná chyba, akce nebyla dokončena.\n\nlocale::facet::_S_create_c_locale")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->runSql("IF OBJECT_ID(N'GTabExtEvidenceUkolu') IS NOT NULL DROP TABLE GTabExtEvidenceUkolu");
+        if (!c.failing.empty()) {
+            const bool ddl = c.failing.rfind("CREATE", 0) == 0;
+            sim->failNextBatch(c.failing, ddl ? 262 : 1205, ddl ? 14 : 13, c.message.toStdString());
+        }
+        if (c.opening) entry.answers = {c.opening};
+        messages.clear();
+        auto form = Start(c.args);
+        EXPECT_EQ(messages, QStringList{c.message});
+        EXPECT_EQ(closedSpy->count(), 0);
+        EXPECT_TRUE(form->SQL.IsSQLOpen());
+        EXPECT_TRUE(form->ActionKorvitan->isEnabled());
+        EXPECT_TRUE(form->Konfigurace1->isEnabled());
+        // A failed journal step skips the task entry form; the tray still opens it (once an
+        // administrator made the table).
+        EXPECT_EQ(entry.goCalls, c.opening ? 1 : 0);
+        entry.answers.clear();
+        form->CreateJournalTable();
+        form->ActionKorvitan->trigger();
+        EXPECT_EQ(entry.goCalls, c.opening ? 2 : 1);
+        EXPECT_EQ(messages.size(), 1);
+        form->CloseForm();
+    }
 }
 
 TEST_F(MainFormTest, TheClockOpensTheFormBeforeTheLunchBreakEdges) {

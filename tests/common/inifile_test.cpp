@@ -51,6 +51,27 @@ TEST(IniFile, ByteOrderMarksOverrideTheCodePage) {
     EXPECT_EQ(IniFile::FromBytes(kSample.toUtf8(), "UTF-8").ReadString("Pripojeni", "DBName"), "Výroba");
 }
 
+// Without a mark: Windows reads the workstation's ANSI code page, which Qt's System decoder is
+// there (here it is UTF-8, which is what tells it from Latin-1); elsewhere windows-1250. A code
+// page Qt does not know falls back to the system's, never to Latin-1.
+TEST(IniFile, TheCodePageWithoutAMarkDependsOnTheSystem) {
+    const QString dbName = QStringLiteral("Výroba");
+    const QByteArray systemBytes = QStringEncoder(QStringConverter::System).encode("[P]\nDBName=" + dbName);
+    struct Case {
+        QByteArray codePage;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {AnsiCodePageOf(OperatingSystem::Windows), systemBytes},
+        {AnsiCodePageOf(OperatingSystem::Other), cp1250("[P]\nDBName=" + dbName)},
+        {"no-such-code-page", systemBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage.toStdString());
+        EXPECT_EQ(IniFile::FromBytes(c.bytes, c.codePage).ReadString("P", "DBName"), dbName);
+    }
+}
+
 TEST(IniFile, OddLinesAreSkippedNotFatal) {
     const IniFile ini = IniFile::FromBytes(cp1250(QStringLiteral(
         "orphan=before any section\n"

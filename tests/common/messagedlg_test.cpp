@@ -43,6 +43,9 @@ TEST(MessageDlgCZ, CaptionsAndButtons) {
         {"T", MessageType::Information, MessageButton::OK, "T - Informace", {"OK"}},
         {"T", MessageType::Custom, MessageButton::OK, "T - ", {"OK"}},
         {"", MessageType::Error, MessageButton::OK, "Chyba", {"OK"}},
+        // The plain box ("Konfiguraci nelze uložit. ...", "Není zadán typ činnosti."): the title alone.
+        {"Korvitan - morvadel v1.7", MessageType::Plain, MessageButton::OK, "Korvitan - morvadel v1.7", {"OK"}},
+        {"", MessageType::Plain, MessageButton::OK, "", {"OK"}},
     };
     for (const Case& c : cases) {
         TitleGuard title(c.title);

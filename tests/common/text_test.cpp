@@ -44,6 +44,13 @@ TEST(Text, ReplaceCRLF) {
     EXPECT_EQ(ReplaceCRLF("", "_"), "");
 }
 
+TEST(Text, LineBreaksOfNotes) {
+    const QString mixed = QStringLiteral("a\r\nb\rc\nd\n\r\ne\r\r");
+    EXPECT_EQ(WithCrLfLineBreaks(mixed), QStringLiteral("a\r\nb\r\nc\r\nd\r\n\r\ne\r\n\r\n"));
+    EXPECT_EQ(WithLfLineBreaks(mixed), QStringLiteral("a\nb\nc\nd\n\ne\n\n"));
+    EXPECT_EQ(WithCrLfLineBreaks(WithCrLfLineBreaks(mixed)), WithCrLfLineBreaks(mixed));
+}
+
 TEST(Text, GetNameOfValue) {
     const QStringList types{"1=Montáž", "2=Oprava", "3= Vývoj ", "4=a=b", "bez rovnítka", "5=Oprava"};
     struct Case {

@@ -129,34 +129,44 @@ TEST_F(JournalTest, ClosingWithoutAnOpenRowWritesNothing) {
     EXPECT_EQ(rows[1].dokonceno.ToInt(), 1);
 }
 
-TEST_F(JournalTest, NotesAreStoredAsTyped) {
-    const QString notes[] = {
-        "   ",
-        "O'Neil řekl: \"hotovo\"",
-        "první řádek\ngo\r\n  Go  \rposlední",  // lines that would cut a script
-        "--",
+// Notes are kept as typed, but every line break reaches the server as CR LF: in the open row,
+// the rewrite and the closing row that copies it; the journal reads them back as LF, which is how
+// the form's memo breaks lines.
+TEST_F(JournalTest, NotesAreStoredAsTypedWithCrLfLineBreaks) {
+    struct Case {
+        QString typed;
+        QString stored;  // empty: NULL
     };
-    for (const QString& note : notes) {
+    const Case cases[] = {
+        {"   ", ""},
+        {"O'Neil řekl: \"hotovo\"", "O'Neil řekl: \"hotovo\""},
+        {"první řádek\ngo\r\n  Go  \rposlední", "první řádek\r\ngo\r\n  Go  \r\nposlední"},  // would cut a script
+        {"a\n\nb\n", "a\r\n\r\nb\r\n"},
+        {"--", "--"},
+    };
+    const auto storedNote = [](const Row& r) { return r.poznamka.IsNull() ? QString() : r.poznamka.ToString(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
         TaskValues v;
-        v.aPoznamka = note;
+        v.aPoznamka = c.typed;
         Start(v);
-        const Variant stored = Rows().back().poznamka;
-        if (Trim(note).isEmpty())
-            EXPECT_TRUE(stored.IsNull());
-        else
-            EXPECT_EQ(stored.ToString(), note);
+        EXPECT_EQ(storedNote(Rows().back()), c.stored);
+        v.aPoznamka = c.typed + "\n";
         journal->UpdateOpenTask(v);
-        EXPECT_EQ(Rows().back().poznamka.IsNull() ? QString() : Rows().back().poznamka.ToString(),
-                  Trim(note).isEmpty() ? QString() : note);
+        EXPECT_EQ(storedNote(Rows().back()), Trim(c.typed).isEmpty() ? QString() : c.stored + "\r\n");
+        EXPECT_EQ(journal->LoadOpenTask().FPoznamka, WithLfLineBreaks(storedNote(Rows().back())));
+        journal->CloseOpenTask(false, pause, {});
+        EXPECT_EQ(storedNote(Rows().back()), Trim(c.typed).isEmpty() ? QString() : c.stored + "\r\n");
     }
     // Each write went to the server as one batch, lines separated as composed.
     TaskValues last;
-    last.aPoznamka = "--";
+    last.aPoznamka = "--\n";
     QStringList updates;
     for (const auto& b : sim->batches())
         if (Q(b.text).startsWith("/*frMain004*/")) updates << Q(b.text);
-    ASSERT_EQ(updates.size(), 4);
+    ASSERT_EQ(updates.size(), 5);
     EXPECT_EQ(updates.back(), UpdateOpenTaskStatement(last) + "\r\n");
+    EXPECT_TRUE(updates.back().contains("N'--\r\n'"));
 }
 
 TEST_F(JournalTest, ADeclinedQuestionBooksBothRowsAtTheWorkstationTime) {

@@ -342,6 +342,13 @@ void SimServer::dropAfterReplyAll(int nth) {
 void SimServer::setHang(bool on) {
     control(std::string("hang ") + (on ? "on" : "off"));
 }
+void SimServer::failNextBatch(const std::string& containing, int number, int severity, const std::string& message) {
+    std::string command = "fail-next " + std::to_string(number) + " " + std::to_string(severity) + " " +
+                          escapeControlText(containing);
+    if (!message.empty())
+        command += "\\t" + escapeControlText(message);
+    control(command);
+}
 void SimServer::setRefuseLogins(bool on) {
     control(std::string("refuse-logins ") + (on ? "on" : "off"));
 }

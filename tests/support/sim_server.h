@@ -112,8 +112,13 @@ public:
     // dead at its next request.
     void dropAfterReply(int spid, int nth = 1);
     void dropAfterReplyAll(int nth = 1);
+    // While on, new connections are never answered and the batches of logged-in sessions wait
+    // unanswered until it is off again or the client cancels them.
     void setHang(bool on);
     void setRefuseLogins(bool on);
+    // The next batch whose text contains `containing` is not run and fails with this error (an
+    // empty message: the simulator's own text naming the number).
+    void failNextBatch(const std::string& containing, int number, int severity, const std::string& message = "");
     std::vector<SimSession> sessions();
     std::vector<SimBatch> batches();
     void clearBatches();

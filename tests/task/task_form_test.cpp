@@ -541,6 +541,48 @@ TEST_F(TaskFormTest, DoubleClickLoadsProjectFirstThenTheRest) {
     EXPECT_EQ(form->GetTypCinnosti(), 1);
 }
 
+// A recent task without an organisation takes the one its order brings, or none, and never opens
+// the selection dialog for a number it does not have.
+TEST_F(TaskFormTest, ARecentTaskWithoutAnOrganisationOpensNoDialog) {
+    struct Case {
+        const char* name;
+        qint32 zakazka;  // of the recent task
+        Task shown;      // what the form showed before the double click
+        qint32 org;      // afterwards
+    };
+    const Case cases[] = {
+        {"the order's receiver", 12, {}, 3},
+        {"an order without receiver", 31, {0, 0, 3, 0, 0, -1, {}, {}}, 0},
+        {"no order", 0, {0, 0, 3, 0, 0, -1, {}, {}}, 0},
+    };
+    int dialogs = 0;
+    QTimer closeDialog;
+    closeDialog.callOnTimeout([&dialogs] {
+        if (auto* d = qobject_cast<TPrenostvurce*>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            d->reject();
+        }
+    });
+    closeDialog.start(20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->runSql("DELETE FROM GTabExtEvidenceUkolu");
+        journal::PauseState pause;
+        TDateTime casVarovaniZmena;
+        journal::Journal(sql).StartTask({c.zakazka, 0, 0, 0, 0, 1, "pozn"}, pause, casVarovaniZmena);
+        auto form = Open(c.shown);
+        ASSERT_EQ(form->ListBoxZaznamy->count(), 1);
+        form->ListBoxZaznamy->setCurrentRow(0);
+        dialogs = 0;
+        form->ListBoxZaznamyDblClick();
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_EQ(form->FIDZakazka, c.zakazka);
+        EXPECT_EQ(form->FIDOrg, c.org);
+        EXPECT_EQ(form->ComboEditHEOrg_Cislo->text().isEmpty(), c.org == 0);
+        EXPECT_EQ(form->ComboEditHEOrg_Nazev->text().isEmpty(), c.org == 0);
+    }
+}
+
 TEST_F(TaskFormTest, ClassFunctionsSeeTheFormOnlyWhileGoRuns) {
     EXPECT_FALSE(TfrKorvitanForm::isActivated());
     EXPECT_FALSE(TfrKorvitanForm::IsTiming());

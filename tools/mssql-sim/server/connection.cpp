@@ -459,6 +459,16 @@ bool Connection::handleBatch(const tds::RawMessage& m) {
     }
     const std::string& text = *decoded;
     server_.recordBatch(BatchRecord{info_.spid, info_.login, info_.program, text});
+    if (!waitWhileHung())
+        return false;
+    if (attention_.load() > 0) {  // cancelled while it waited
+        acknowledgeAttention();
+        return writer_.ok();
+    }
+    if (auto injected = server_.takeInjectedError(text)) {
+        replyError(injected->message, injected->number, injected->severity);
+        return writer_.ok();
+    }
 
     DropFault fault = DropFault::None;
     {
@@ -486,10 +496,15 @@ bool Connection::handleBatch(const tds::RawMessage& m) {
     return writer_.ok();
 }
 
-void Connection::replyError(const std::string& text, int number) {
+bool Connection::waitWhileHung() {
+    while (server_.hang() && attention_.load() == 0 && !closing_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !closing_;
+}
+
+void Connection::replyError(const std::string& text, int number, int severity) {
     tds::Bytes buf;
     tds::TokenWriter w(buf);
-    w.message(Message{number, 1, 16, 1, text, ""}, server_.options().serverName);
+    w.message(Message{number, 1, static_cast<uint8_t>(severity), 1, text, ""}, server_.options().serverName);
     if (attention_.exchange(0) > 0) {
         w.done(tds::kTokenDone, tds::kDoneAttention, 0, 0);
     } else {

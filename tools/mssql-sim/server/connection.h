@@ -50,7 +50,9 @@ private:
     bool handleLogin(const tds::RawMessage& m);
     void failLogin(const std::optional<Message>& first, const std::string& user);
     bool handleBatch(const tds::RawMessage& m);
-    void replyError(const std::string& text, int number = 50000);
+    void replyError(const std::string& text, int number = 50000, int severity = 16);
+    // Holds a batch back while the server hangs; false when the link closed meanwhile.
+    bool waitWhileHung();
     void acknowledgeAttention();
     bool attentionPending() const { return attention_.load() > 0; }
     void closeGracefully();

@@ -221,6 +221,28 @@ std::vector<std::string> ControlHandler::execute(const std::string& rawLine) {
             std::invoke(cmd == "hang" ? &Server::setHang : &Server::setRefuseLogins, server_, w[1] == "on");
             return ok;
         }
+        if (cmd == "fail-next") {
+            // fail-next <number> <class> <text to find>[\t<message>]: the text and the message
+            // are escaped, so a TAB inside them reads \t.
+            long long number = 0, severity = 0;
+            const auto usage = [&] { return error("usage: fail-next <number> <class 11-19> <text>[\\t<message>]"); };
+            if (w.size() < 4 || !parseInt(w[1], number) || !parseInt(w[2], severity) || severity < 11 ||
+                severity > 19 || number < 1 || number > 2147483647)
+                return usage();
+            std::string rest = line.substr(line.find(w[2], line.find(w[1]) + w[1].size()) + w[2].size());
+            rest.erase(0, rest.find_first_not_of(" \t"));
+            const size_t tab = rest.find("\\t");
+            InjectedError injected;
+            injected.number = static_cast<int>(number);
+            injected.severity = static_cast<int>(severity);
+            injected.match = unescapeText(rest.substr(0, tab));
+            injected.message = tab == std::string::npos ? "mssql-sim: injected error " + w[1] + "."
+                                                        : unescapeText(rest.substr(tab + 2));
+            if (injected.match.empty())
+                return usage();
+            server_.injectError(std::move(injected));
+            return ok;
+        }
         if (cmd == "sessions" && w.size() == 1) {
             std::vector<std::string> out;
             for (const auto& s : server_.sessions()) {

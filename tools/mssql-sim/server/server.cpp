@@ -169,4 +169,21 @@ void Server::recordBatch(BatchRecord record) {
     batches_.push_back(std::move(record));
 }
 
+void Server::injectError(InjectedError error) {
+    std::lock_guard lock(injectedMutex_);
+    injected_.push_back(std::move(error));
+}
+
+std::optional<InjectedError> Server::takeInjectedError(const std::string& batchText) {
+    std::lock_guard lock(injectedMutex_);
+    for (auto it = injected_.begin(); it != injected_.end(); ++it) {
+        if (batchText.find(it->match) == std::string::npos)
+            continue;
+        InjectedError error = std::move(*it);
+        injected_.erase(it);
+        return error;
+    }
+    return std::nullopt;
+}
+
 }  // namespace sim::server

@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,14 @@ struct SessionRow {
 // A lost link for tests: the armed session's next batch runs, then the connection closes.
 enum class DropFault { None, BeforeReply, AfterReply };
 
+// An error for tests: the next batch whose text contains `match` is not run and gets this error.
+struct InjectedError {
+    std::string match;
+    int number = 50000;
+    int severity = 16;
+    std::string message;
+};
+
 struct BatchRecord {
     int spid = 0;
     std::string login;
@@ -59,6 +68,9 @@ public:
     const ServerOptions& options() const { return options_; }
 
     // --- switches of the control port ---
+    // While on, new connections are never answered, and the batches of logged-in sessions wait
+    // unanswered (as behind a lock that is never released) until it is off again or the client
+    // cancels them.
     void setHang(bool on) { hang_ = on; }
     bool hang() const { return hang_; }
     void setRefuseLogins(bool on) { refuseLogins_ = on; }
@@ -75,6 +87,9 @@ public:
     int armDropAll(DropFault fault, int nth = 1);
     std::vector<BatchRecord> batches() const;
     void clearBatches();
+    // Armed errors are taken in order, each by the first batch (of any session) that matches it.
+    void injectError(InjectedError error);
+    std::optional<InjectedError> takeInjectedError(const std::string& batchText);
 
     // --- used by connections ---
     int allocateSpid() { return nextSpid_++; }
@@ -99,6 +114,8 @@ private:
     bool stopping_ = false;
     mutable std::mutex logMutex_;
     std::vector<BatchRecord> batches_;
+    std::mutex injectedMutex_;
+    std::vector<InjectedError> injected_;
 };
 
 }  // namespace sim::server

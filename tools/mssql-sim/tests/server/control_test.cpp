@@ -82,6 +82,28 @@ TEST_F(ControlTest, SwitchesAndEmptyLists) {
     EXPECT_EQ(handler.execute("drop all 2"), Lines{"error usage: drop <spid|all>"});
 }
 
+TEST_F(ControlTest, FailNextArmsOneErrorPerCommand) {
+    EXPECT_EQ(handler.execute("fail-next 262 14 CREATE TABLE dbo.X\\tCREATE TABLE permission denied in database 'D'."),
+              Lines{"ok"});
+    EXPECT_EQ(handler.execute("fail-next 1205 13 SELECT"), Lines{"ok"});
+    const auto select = server.takeInjectedError("SELECT 1");  // the first armed error that matches
+    ASSERT_TRUE(select);
+    EXPECT_EQ(select->number, 1205);
+    EXPECT_EQ(select->message, "mssql-sim: injected error 1205.");
+    const auto first = server.takeInjectedError("IF 1=1 CREATE TABLE dbo.X(a int)");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->number, 262);
+    EXPECT_EQ(first->severity, 14);
+    EXPECT_EQ(first->message, "CREATE TABLE permission denied in database 'D'.");
+    EXPECT_FALSE(server.takeInjectedError("CREATE TABLE dbo.X(a int)"));  // once only
+    EXPECT_FALSE(server.takeInjectedError("UPDATE T SET a=1"));
+    for (const char* bad : {"fail-next", "fail-next 262 14", "fail-next x 14 T", "fail-next 262 25 T", "fail-next 0 16 T"}) {
+        const Lines r = handler.execute(bad);
+        ASSERT_EQ(r.size(), 1u) << bad;
+        EXPECT_EQ(r[0].rfind("error usage: fail-next", 0), 0u) << bad;
+    }
+}
+
 TEST_F(ControlTest, LogEscapesTheBatchText) {
     server.recordBatch({51, "demo", "Korvitan", "SET NOCOUNT ON\rSET\tX\\"});
     EXPECT_EQ(handler.execute("log"), (Lines{"51\tdemo\tKorvitan\tSET NOCOUNT ON\\rSET\\tX\\\\", "ok"}));

@@ -1,0 +1,14 @@
+#include "timers.h"
+
+#include <QTimer>
+
+namespace korvitan {
+
+void ArmIfSet(QTimer& timer) {
+    if (timer.interval() <= 0)
+        timer.stop();
+    else if (!timer.isActive())
+        timer.start();
+}
+
+}  // namespace korvitan

@@ -1,0 +1,98 @@
+#include "error_text.h"
+
+#include <QStringList>
+
+#include <new>
+
+#include "db/sql_session.h"
+
+namespace korvitan::db {
+
+namespace {
+
+const QString kCheckIni = QStringLiteral("Zkontrolujte síť a název serveru v Korvitan.ini.");
+
+QString place(const ConnectionParams& where) {
+    return QStringLiteral("%1 (databáze %2)").arg(where.server, where.database);
+}
+
+// Every distinct message of the given records, one per line.
+QString messagesOf(const DatabaseError& e, bool fromServer) {
+    QStringList lines;
+    for (const Diagnostic& d : e.Records())
+        if (IsServerMessage(d) == fromServer && !d.message.isEmpty() && !lines.contains(d.message)) lines << d.message;
+    return lines.join(u'\n');
+}
+
+bool isTimeout(const DatabaseError& e) {
+    for (const Diagnostic& d : e.Records())
+        if (d.sqlState == u"HYT00" || d.sqlState == u"HYT01") return true;
+    return false;
+}
+
+}  // namespace
+
+bool IsServerMessage(const Diagnostic& d) {
+    if (d.nativeError == 0 || !d.rawMessage.contains(QStringLiteral("[SQL Server]"))) return false;
+    // FreeTDS tags its own messages as the server's too; it numbers them from 20000.
+    const bool freeTdsOwn = d.rawMessage.contains(QStringLiteral("[FreeTDS]")) && d.nativeError >= 20000 &&
+                            d.nativeError < 21000;
+    return !freeTdsOwn;
+}
+
+ErrorKind KindOf(const DatabaseError& e, ErrorPhase phase) {
+    if (isTimeout(e)) return ErrorKind::TimedOut;
+    if (phase == ErrorPhase::Working && e.IsConnectionLoss()) return ErrorKind::LinkLost;
+    for (const Diagnostic& d : e.Records())
+        if (IsServerMessage(d)) return ErrorKind::Server;
+    if (phase == ErrorPhase::Connecting) return ErrorKind::CannotConnect;
+    return ErrorKind::Client;
+}
+
+QString UserErrorText(const DatabaseError& e, ErrorPhase phase, const ConnectionParams& where, int timeoutSeconds) {
+    QString first;
+    switch (KindOf(e, phase)) {
+        case ErrorKind::Server:
+            // A refused login may come with the reason why: every message of the server.
+            return phase == ErrorPhase::Connecting ? messagesOf(e, true) : e.Message();
+        case ErrorKind::CannotConnect:
+            first = QStringLiteral("Nelze se připojit k serveru %1. ").arg(place(where)) + kCheckIni;
+            break;
+        case ErrorKind::TimedOut:
+            first = phase == ErrorPhase::Connecting
+                        ? QStringLiteral("Server %1 neodpověděl na přihlášení do %2 s. ").arg(place(where)).arg(timeoutSeconds) +
+                              kCheckIni
+                        : QStringLiteral("Server %1 neodpověděl do %2 s, akce nebyla dokončena. Zkuste ji později "
+                                         "znovu; časový limit nastavuje klíč QueryTimeout v Korvitan.ini.")
+                              .arg(place(where))
+                              .arg(timeoutSeconds);
+            break;
+        case ErrorKind::LinkLost:
+            first = QStringLiteral("Spojení se serverem %1 se přerušilo a nepodařilo se ho obnovit. Zkontrolujte "
+                                   "síť; program se znovu připojí při další akci.")
+                        .arg(place(where));
+            break;
+        case ErrorKind::Client:
+            first = QStringLiteral("Chyba ovladače databáze při práci se serverem %1.").arg(place(where));
+            break;
+    }
+    QString detail = messagesOf(e, false);
+    if (detail.isEmpty()) detail = e.Message();
+    return first + QStringLiteral("\n\n") + detail;
+}
+
+QString UserErrorText(const std::exception_ptr& error, const TSQL& session) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError& e) {
+        return UserErrorText(e, ErrorPhase::Working, session.Params(), session.QueryTimeout());
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Nedostatek paměti, akce nebyla dokončena.");
+    } catch (const std::exception& e) {
+        return QStringLiteral("Neočekávaná chyba, akce nebyla dokončena.\n\n") + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Neočekávaná chyba, akce nebyla dokončena.");
+    }
+}
+
+}  // namespace korvitan::db
