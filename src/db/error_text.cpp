@@ -16,11 +16,18 @@ QString place(const ConnectionParams& where) {
     return QStringLiteral("%1 (databáze %2)").arg(where.server, where.database);
 }
 
-// Every distinct message of the given records, one per line.
-QString messagesOf(const DatabaseError& e, bool fromServer) {
+// Every distinct message of the server's records, one per line.
+QString serverMessages(const DatabaseError& e) {
     QStringList lines;
     for (const Diagnostic& d : e.Records())
-        if (IsServerMessage(d) == fromServer && !d.message.isEmpty() && !lines.contains(d.message)) lines << d.message;
+        if (IsServerMessage(d) && !lines.contains(d.message)) lines << d.message;
+    return lines.join(u'\n');
+}
+
+QString allMessages(const DatabaseError& e) {
+    QStringList lines;
+    for (const Diagnostic& d : e.Records())
+        if (!d.message.isEmpty() && !lines.contains(d.message)) lines << d.message;
     return lines.join(u'\n');
 }
 
@@ -54,7 +61,7 @@ QString UserErrorText(const DatabaseError& e, ErrorPhase phase, const Connection
     switch (KindOf(e, phase)) {
         case ErrorKind::Server:
             // A refused login may come with the reason why: every message of the server.
-            return phase == ErrorPhase::Connecting ? messagesOf(e, true) : e.Message();
+            return phase == ErrorPhase::Connecting ? serverMessages(e) : e.Message();
         case ErrorKind::CannotConnect:
             first = QStringLiteral("Nelze se připojit k serveru %1. ").arg(place(where)) + kCheckIni;
             break;
@@ -76,9 +83,7 @@ QString UserErrorText(const DatabaseError& e, ErrorPhase phase, const Connection
             first = QStringLiteral("Chyba ovladače databáze při práci se serverem %1.").arg(place(where));
             break;
     }
-    QString detail = messagesOf(e, false);
-    if (detail.isEmpty()) detail = e.Message();
-    return first + QStringLiteral("\n\n") + detail;
+    return first + QStringLiteral("\n\n") + allMessages(e);
 }
 
 QString UserErrorText(const std::exception_ptr& error, const TSQL& session) {

@@ -171,6 +171,17 @@ DatabaseError notOpenError() {
     return DatabaseError::Simple(0, 16, 1, 0, QStringLiteral("Connection is not open."), QStringLiteral("08003"));
 }
 
+// The link is gone and connecting again failed: what the caller must hear is the loss; why the new
+// connection failed comes along as the detail.
+DatabaseError lostLinkError(const DatabaseError& reconnectError) {
+    Diagnostic loss;
+    loss.sqlState = QStringLiteral("08S01");
+    loss.message = loss.rawMessage = QStringLiteral("Communication link failure");
+    std::vector<Diagnostic> records{loss};
+    records.insert(records.end(), reconnectError.Records().begin(), reconnectError.Records().end());
+    return DatabaseError(std::move(records));
+}
+
 bool isMissingDriver(const DatabaseError& e) {
     for (const Diagnostic& d : e.Records()) {
         if (d.sqlState == u"IM002" || d.sqlState == u"IM003") return true;
@@ -379,7 +390,11 @@ void TSQL::run(const QString& text, RowBuffer* rows) {
 void TSQL::reconnect() {
     dropConnection();
     reconnectPending_ = true;
-    connect();
+    try {
+        connect();
+    } catch (const DatabaseError& e) {
+        throw lostLinkError(e);
+    }
     reconnectPending_ = false;
 }
 

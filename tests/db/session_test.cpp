@@ -1,7 +1,11 @@
 // TSQL and TSQLQuery against the simulator through the real ODBC driver.
 #include <QElapsedTimer>
 
+#include <functional>
+#include <thread>
+
 #include "common/text.h"
+#include "db/error_text.h"
 #include "db/script.h"
 #include "db_fixture.h"
 
@@ -205,20 +209,127 @@ TEST_F(Session, ServerErrorsCarryTheirFields) {
     }
 }
 
-TEST_F(Session, OpenFailures) {
+// What the user reads: the server's own messages as the server wrote them; the client library's
+// with a Czech first line saying what failed and what to check, its own text as the detail.
+TEST_F(Session, ErrorsReadAsTheUserReadsThem) {
+    const QString here = Server();
+    struct Case {
+        const char* kind;
+        std::function<QString()> fail;  // returns the text the user would see
+        QString first;                  // the whole text for the server's messages, else its first line
+        QString detail;                 // a part of the library's text below it
+    };
+    const auto openAs = [this](const QString& server, const QString& db, const QString& password) {
+        TSQL sql;
+        QString error;
+        EXPECT_FALSE(sql.OpenSQLServer("t", error, server, db, "demo", password, false));
+        EXPECT_FALSE(sql.IsSQLOpen());
+        return error;
+    };
+    const auto working = [this](const std::function<void()>& breakIt) {
+        auto sql = Open();
+        sql->SetQueryTimeout(1);
+        breakIt();
+        try {
+            sql->ExecSQL("SELECT 1");
+        } catch (...) {
+            return UserErrorText(std::current_exception(), *sql);
+        }
+        ADD_FAILURE() << "no error";
+        return QString();
+    };
+    const QString check = " Zkontrolujte síť a název serveru v Korvitan.ini.";
+    const Case cases[] = {
+        {"unknown host", [&] { return openAs("no-such-host.invalid\\ERP", "Vyroba", "demo"); },
+         "Nelze se připojit k serveru no-such-host.invalid\\ERP (databáze Vyroba)." + check, "Unknown host"},
+        {"refused port", [&] { return openAs("127.0.0.1,1", "Vyroba", "demo"); },
+         "Nelze se připojit k serveru 127.0.0.1,1 (databáze Vyroba)." + check, "Unable to connect"},
+        {"login failed", [&] { return openAs(here, "KorvitanDemo", "spatne"); }, "Login failed for user 'demo'.", ""},
+        {"unknown database", [&] { return openAs(here, "Neexistuje", "demo"); },
+         "Login failed for user 'demo'.\nCannot open database \"Neexistuje\" requested by the login. The login failed.",
+         ""},
+        {"login time-out",
+         [&] {
+             sim->setHang(true);
+             const QString text = openAs(here, "KorvitanDemo", "demo");
+             sim->setHang(false);
+             return text;
+         },
+         "Server " + here + " (databáze KorvitanDemo) neodpověděl na přihlášení do 5 s." + check, "imeout"},
+        {"query time-out",
+         [&] {
+             const QString text = working([&] { sim->setHang(true); });
+             sim->setHang(false);
+             return text;
+         },
+         "Server " + here + " (databáze KorvitanDemo) neodpověděl do 1 s, akce nebyla dokončena. Zkuste ji později "
+                            "znovu; časový limit nastavuje klíč QueryTimeout v Korvitan.ini.",
+         "imeout"},
+        {"lost link",
+         [&] {
+             const QString text = working([&] {
+                 sim->dropAll();
+                 sim->setRefuseLogins(true);  // the reconnect fails too
+             });
+             sim->setRefuseLogins(false);
+             return text;
+         },
+         "Spojení se serverem " + here + " (databáze KorvitanDemo) se přerušilo a nepodařilo se ho obnovit. "
+                                         "Zkontrolujte síť; program se znovu připojí při další akci.",
+         "Login failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString text = c.fail();
+        if (c.detail.isEmpty()) {
+            EXPECT_EQ(text, c.first);
+            continue;
+        }
+        const QStringList parts = text.split("\n\n");
+        ASSERT_EQ(parts.size(), 2) << text.toStdString();
+        EXPECT_EQ(parts[0], c.first);
+        EXPECT_TRUE(parts[1].contains(c.detail)) << parts[1].toStdString();
+    }
+}
+
+TEST_F(Session, AMissingDriverIsNamed) {
     TSQL sql;
     QString error;
-    EXPECT_FALSE(sql.OpenSQLServer("t", error, Server(), "KorvitanDemo", "demo", "spatne", false));
-    EXPECT_EQ(error, "Login failed for user 'demo'.");
-    EXPECT_FALSE(sql.IsSQLOpen());
-
-    EXPECT_FALSE(sql.OpenSQLServer("t", error, Server(), "Neexistuje", "demo", "demo", false));
-    EXPECT_TRUE(error.contains("Cannot open database \"Neexistuje\"")) << error.toStdString();
-
     sql.SetDriverName("NoSuchDriver");
     EXPECT_FALSE(sql.OpenSQLServer("t", error, Server(), "KorvitanDemo", "demo", "demo", false));
     EXPECT_EQ(error, QStringLiteral("Na lokálním počítači není nainstalován SQL Server Native Client.\r("
                                     "Can't open lib 'NoSuchDriver' : file not found)"));
+}
+
+// A server that stops answering holds a statement only as long as the query time-out; the
+// statement is not run again, and the session works as soon as the server answers again.
+TEST_F(Session, AStatementGivesUpAtTheQueryTimeout) {
+    auto sql = Open();
+    sql->SetQueryTimeout(1);
+    sql->ExecSQL("CREATE TABLE #t (x int)");
+    sim->setHang(true);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        sql->ExecSQL("INSERT INTO #t VALUES (1)");
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(KindOf(e, ErrorPhase::Working), ErrorKind::TimedOut) << e.Details().toStdString();
+    }
+    EXPECT_LT(timer.elapsed(), 4000);
+    sim->setHang(false);
+    Variant count;
+    sql->SELECT("SELECT COUNT(*) FROM #t", {count});
+    EXPECT_EQ(count.ToInt(), 0);
+    sql->SetQueryTimeout(0);  // no limit: waits for the server
+    sim->setHang(true);
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        sim->setHang(false);
+    });
+    sql->SELECT("SELECT COUNT(*) FROM #t", {count});
+    release.join();
+    EXPECT_EQ(count.ToInt(), 0);
 }
 
 // Login names and passwords reach the server exactly as typed: the connection string must neither

@@ -128,3 +128,49 @@ TEST(ConnectionString, CarriesTheSettings) {
               "DRIVER={ODBC Driver 18 for SQL Server};SERVER=127.0.0.1,1433;DATABASE=Výroba;UID=novák;PWD={a}};b};"
               "Trusted_Connection=yes;APP=Korvitan - morvadel v1.7");
 }
+
+// Encrypt and TrustServerCertificate as administrators know them, in each driver's own keywords;
+// unset, each driver keeps its own default.
+TEST(ConnectionString, EncryptionInEachDriversWords) {
+    struct Case {
+        QString driver;
+        Encryption encryption;
+        QString tail;  // what follows APP=...
+    };
+    const QString freeTdsEnd = QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8");
+    const Case cases[] = {
+        {"ODBC Driver 18 for SQL Server", {}, ""},
+        {"ODBC Driver 18 for SQL Server", {"no", ""}, ";Encrypt=no"},
+        {"ODBC Driver 18 for SQL Server", {"Yes", "YES"}, ";Encrypt=yes;TrustServerCertificate=yes"},
+        {"ODBC Driver 17 for SQL Server", {" strict ", "no"}, ";Encrypt=strict;TrustServerCertificate=no"},
+        {"ODBC Driver 18 for SQL Server", {"", "yes"}, ";TrustServerCertificate=yes"},
+        {"FreeTDS", {}, freeTdsEnd},
+        {"FreeTDS", {"no", "yes"}, ";Encryption=off" + freeTdsEnd},
+        {"FreeTDS", {"yes", "no"}, ";Encryption=require" + freeTdsEnd},
+        {"FreeTDS", {"strict", ""}, ";Encryption=strict" + freeTdsEnd},
+    };
+    for (const Case& c : cases) {
+        ConnectionParams p;
+        p.driver = c.driver;
+        p.applicationName = "A";
+        p.server = "srv";
+        p.user = "u";
+        p.password = "p";
+        p.encryption = c.encryption;
+        EXPECT_EQ(BuildConnectionString(p), "DRIVER={" + c.driver + "};SERVER=srv;UID=u;PWD=p;APP=A" + c.tail)
+            << c.driver.toStdString() << " " << c.encryption.encrypt.toStdString();
+    }
+    // A value no driver knows is refused with a word on what is allowed, before connecting.
+    for (const Encryption& bad : {Encryption{"maybe", ""}, Encryption{"", "always"}}) {
+        ConnectionParams p;
+        p.encryption = bad;
+        try {
+            BuildConnectionString(p);
+            ADD_FAILURE() << "accepted " << bad.encrypt.toStdString() << bad.trustServerCertificate.toStdString();
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.Message().startsWith("Neplatná hodnota ")) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains("Korvitan.ini")) << e.Message().toStdString();
+        }
+    }
+}
+
