@@ -14,6 +14,7 @@ KORVITAN_PACKAGES=(
   python3
   xvfb xauth trayer xdotool x11-utils imagemagick fonts-dejavu-core
   locales
+  lintian desktop-file-utils appstream
 )
 
 korvitan_as_root() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in build/ and runs every test; then the whole suite again under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer and a
-# minute of fuzzing.
-#   --sanitize   only the sanitizer and fuzzing runs, without the plain build in build/
+# Installs what is missing, builds in build/ and runs every test; builds the Debian package and
+# checks it (scripts/package_check.sh); then the whole suite again under AddressSanitizer +
+# UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer and a minute of fuzzing.
+#   --sanitize   only the sanitizer and fuzzing runs, without build/ and the package
+#   --no-package skip building and checking the Debian package (build-deb/)
 #   --no-asan    skip the AddressSanitizer + UndefinedBehaviorSanitizer run (build-asan/)
 #   --no-tsan    skip the ThreadSanitizer run of the threaded tests (build-tsan/)
 #   --no-fuzz    skip the one-minute fuzzing run (it builds with clang in build-fuzz/)
@@ -10,12 +11,14 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 plain=1
+package=1
 asan=1
 fuzz=1
 tsan=1
 for arg in "$@"; do
   case "$arg" in
-    --sanitize) plain=0 ;;
+    --sanitize) plain=0; package=0 ;;
+    --no-package) package=0 ;;
     --no-asan) asan=0 ;;
     --no-fuzz) fuzz=0 ;;
     --no-tsan) tsan=0 ;;
@@ -28,6 +31,10 @@ korvitan_install_packages
 if [ "$plain" = 1 ]; then
   korvitan_build "$KORVITAN_ROOT/build"
   ctest --test-dir "$KORVITAN_ROOT/build" --output-on-failure -j "$(nproc)" -LE fuzz --timeout 300
+fi
+
+if [ "$package" = 1 ]; then
+  bash "$KORVITAN_ROOT/scripts/package_check.sh"
 fi
 
 # Every test again with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer. The

@@ -1,6 +1,8 @@
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/appicon.h"
 #include "app/main_form.h"
@@ -21,9 +23,41 @@ void closeOnExit() {
     if (gMainForm) gMainForm->CloseForm();
 }
 
+constexpr const char* kUsage =
+    "Použití: korvitan [/L jméno /P heslo] [/N]\n"
+    "Evidence pracovních úkolů ze systémové lišty do databáze SQL Serveru.\n"
+    "\n"
+    "  /L jméno    přihlašovací jméno SQL; s /P se program přihlásí bez dialogu\n"
+    "  /P heslo    heslo k /L\n"
+    "  /N          spustit v liště bez formuláře pro zadání úkolu\n"
+    "  --help      vypsat tento návod a skončit\n"
+    "  --version   vypsat verzi a skončit\n"
+    "\n"
+    "Přepínač lze psát /L hodnota, -L hodnota i /Lhodnota, písmena malá i velká.\n"
+    "Server a databázi určuje soubor Korvitan.ini vedle programu, oddíl [Pripojeni],\n"
+    "klíče Server, DBName a Driver. Podrobnosti: man korvitan\n";
+
+// --help and --version as the first argument (where no value of /L or /P can stand) answer on
+// stdout without a display or a database: they are asked from terminals and package checks.
+bool answerInfoSwitch(int argc, char* argv[]) {
+    if (argc < 2) return false;
+    const char* arg = argv[1];
+    if (std::strcmp(arg, "--version") == 0) {
+        std::printf("korvitan %d.%d\n", korvitan::kVersionMajor, korvitan::kVersionMinor);
+        return true;
+    }
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "/?") == 0) {
+        std::fputs(kUsage, stdout);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (answerInfoSwitch(argc, argv)) return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);  // the program lives in the tray, not in a window
     korvitan::SetApplicationTitle(korvitan::DefaultApplicationTitle());
