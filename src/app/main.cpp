@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "app/appicon.h"
+#include "app/guarded_application.h"
 #include "app/main_form.h"
 #include "app/task_entry.h"
 #include "app/termination_signals.h"
 #include "common/clock.h"
 #include "common/tray.h"
 #include "common/version.h"
+#include "db/error_text.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ bool answerInfoSwitch(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     if (answerInfoSwitch(argc, argv)) return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 
-    QApplication app(argc, argv);
+    korvitan::app::GuardedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);  // the program lives in the tray, not in a window
     korvitan::SetApplicationTitle(korvitan::DefaultApplicationTitle());
     QApplication::setApplicationName(QStringLiteral("korvitan"));
@@ -76,6 +78,11 @@ int main(int argc, char* argv[]) {
     QObject::connect(&endSignals, &korvitan::app::TerminationSignals::received, &mainForm,
                      &korvitan::app::TfrKorvitanMainForm::CloseForm);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainForm, &korvitan::app::TfrKorvitanMainForm::CloseForm);
+    app.SetErrorHandling(
+        [&mainForm](const std::exception_ptr& error) { return korvitan::db::UserErrorText(error, mainForm.SQL); },
+        [](const QString& text) {
+            korvitan::MessageDlgCZ(text, korvitan::MessageType::Error, korvitan::MessageButton::OK);
+        });
     gMainForm = &mainForm;
     std::atexit(closeOnExit);
 

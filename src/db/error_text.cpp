@@ -49,6 +49,8 @@ bool IsServerMessage(const Diagnostic& d) {
 
 ErrorKind KindOf(const DatabaseError& e, ErrorPhase phase) {
     if (isTimeout(e)) return ErrorKind::TimedOut;
+    // Messages of drivers and driver managers start with their bracketed names; the layer's don't.
+    if (!e.IsConnectionLoss() && !e.Records().front().rawMessage.startsWith(u'[')) return ErrorKind::Own;
     if (phase == ErrorPhase::Working && e.IsConnectionLoss()) return ErrorKind::LinkLost;
     for (const Diagnostic& d : e.Records())
         if (IsServerMessage(d)) return ErrorKind::Server;
@@ -59,6 +61,7 @@ ErrorKind KindOf(const DatabaseError& e, ErrorPhase phase) {
 QString UserErrorText(const DatabaseError& e, ErrorPhase phase, const ConnectionParams& where, int timeoutSeconds) {
     QString first;
     switch (KindOf(e, phase)) {
+        case ErrorKind::Own: return e.Message();
         case ErrorKind::Server:
             // A refused login may come with the reason why: every message of the server.
             return phase == ErrorPhase::Connecting ? serverMessages(e) : e.Message();

@@ -16,6 +16,7 @@ class TSQL;
 struct ConnectionParams;
 
 enum class ErrorKind {
+    Own,            // the database layer's own message, written for the user already
     Server,         // the server refused or failed the statement or the login
     CannotConnect,  // no connection came about: unknown host, nothing listening, no route
     TimedOut,       // the server did not answer in time
