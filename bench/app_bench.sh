@@ -11,7 +11,9 @@
 #   - CPU over 60 s idle after the sign-in (utime+stime from /proc/<pid>/stat);
 #   - resident memory (VmRSS) after the sign-in and after opening and closing the forms 50 times
 #     (task entry form by a double click on the tray icon, the selection dialog of the order
-#     number field by its "..." button, each closed with Esc).
+#     number field by its "..." button, each closed with Esc). Goal: no growth in steady state,
+#     that is resident memory from the end of the 10th to the end of the 50th cycle grows by at
+#     most 0.5 MB, and anonymous memory (the heap) from the sign-in to the 50th cycle by at most 2 MB.
 # Goals stand next to the figures. A missed goal is printed, not fatal; the exit status is non-zero
 # only when the program cannot be driven (it does not start, sign in, show a form or end).
 #
@@ -485,7 +487,12 @@ median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR
 median_open=$(median "${opens[@]}")
 verdict() { if [ "$1" = 1 ]; then echo "met"; else echo "MISSED"; fi; }
 cpu_ok=$(awk -v c="$cpu_pct" 'BEGIN {print (c < 0.5) ? 1 : 0}')
-rss_ok=$((growth_kb <= 2048 ? 1 : 0))
+# Memory goal: no growth in steady state. Qt fills its caches and maps code and fonts on first use,
+# so the resident figure is judged from the 10th cycle on; the heap is judged from the sign-in.
+steady_kb=$((rss_trace[${#rss_trace[@]} - 1] - rss_trace[0]))
+steady_ok=$((steady_kb <= 512 ? 1 : 0))
+anon_growth_kb=$((anon_after - anon_signin))
+anon_ok=$((anon_growth_kb <= 2048 ? 1 : 0))
 
 echo
 echo "Korvitan $(basename "$build")  $(date '+%Y-%m-%d %H:%M')  $(nproc) cores, Xvfb + trayer, mssql-sim (loopback, demo data)"
@@ -507,8 +514,9 @@ printf "$fmt" "VmRSS after the first 3 opens of the form" "$(mb "$rss_first")" "
 what="form + selection dialog"
 [ "$selection" = 1 ] || what="task entry form"
 printf "$fmt" "VmRSS after $cycles x ($what)" "$(mb "$rss_after")" ""
-printf "$fmt" "  growth since sign-in" "$(awk -v k="$growth_kb" 'BEGIN {printf "%+.1f MB", k / 1024}')" "<= 2 MB: $(verdict "$rss_ok")"
-printf "$fmt" "  of it anonymous (heap) / file pages (code, fonts)" "$(awk -v a="$((anon_after - anon_signin))" -v f="$((file_after - file_signin))" 'BEGIN {printf "%+.1f / %+.1f MB", a / 1024, f / 1024}')" ""
+printf "$fmt" "  growth since sign-in" "$(awk -v k="$growth_kb" 'BEGIN {printf "%+.1f MB", k / 1024}')" ""
+printf "$fmt" "  of it anonymous (heap) / file pages (code, fonts)" "$(awk -v a="$anon_growth_kb" -v f="$((file_after - file_signin))" 'BEGIN {printf "%+.1f / %+.1f MB", a / 1024, f / 1024}')" "anon <= 2 MB: $(verdict "$anon_ok")"
 printf "$fmt" "  every 10 cycles" "$(for k in "${rss_trace[@]}"; do mb "$k"; echo -n ' '; done)" ""
+printf "$fmt" "  steady state: end of cycle 10 to end of cycle $cycles" "$(awk -v k="$steady_kb" 'BEGIN {printf "%+.2f MB", k / 1024}')" "<= 0.5 MB: $(verdict "$steady_ok")"
 printf "$fmt" "  growth over the $cycles cycles alone" "$(awk -v k="$((rss_after - rss_first))" 'BEGIN {printf "%+.1f MB", k / 1024}')" ""
 printf "$fmt" "\"Ukončit\" until the process ended (first start / last)" "$(ms "$quit_s") / $(ms "$quit2_s")" ""

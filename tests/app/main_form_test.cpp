@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QLabel>
 #include <QTimer>
@@ -598,6 +599,37 @@ TEST_F(MainFormTest, AnErrorAfterTheSignInLeavesTheProgramUsable) {
         EXPECT_EQ(messages.size(), 1);
         form->CloseForm();
     }
+}
+
+// A server that stops answering holds a write only as long as QueryTimeout: the user reads why, the
+// journal keeps the running task as it was, and the next start works once the server answers.
+TEST_F(MainFormTest, AFrozenServerHoldsTheProgramOnlyUntilTheQueryTimeout) {
+    WriteIni(QStringLiteral("[Pripojeni]\nServer=%1\nDBName=KorvitanDemo\nQueryTimeout=1\n\n[TypyCinnosti_0]\n1=Montáž\n")
+                 .arg(QString::fromStdString(sim->serverName())));
+    entry.answers = {Starts(12, 1)};
+    auto form = Start({"/L", "demo", "/P", "demo"});
+    ASSERT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND IDZakazka=12"), 1);
+    entry.answers = {[&](TaskEntryRequest& r) {
+        sim->setHang(true);
+        return Starts(0, 1)(r);
+    }};
+    QElapsedTimer timer;
+    timer.start();
+    form->ActionKorvitan->trigger();
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Server " + QString::fromStdString(sim->serverName()) +
+                                       " (databáze KorvitanDemo) neodpověděl do 1 s, akce nebyla dokončena."))
+        << messages[0].toStdString();
+    EXPECT_EQ(closedSpy->count(), 0);
+    sim->setHang(false);
+    EXPECT_EQ(CountRows(form->SQL), 1);  // neither a closing row nor a second open one
+    EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND IDZakazka=12"), 1);
+    entry.answers = {Starts(0, 1)};
+    form->ActionKorvitan->trigger();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(CountRows(form->SQL, "Akce=11"), 1);
+    EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND IDZakazka IS NULL"), 1);
 }
 
 TEST_F(MainFormTest, TheClockOpensTheFormBeforeTheLunchBreakEdges) {
