@@ -541,6 +541,24 @@ TEST_F(TaskFormTest, DoubleClickLoadsProjectFirstThenTheRest) {
     EXPECT_EQ(form->GetTypCinnosti(), 1);
 }
 
+// Notes stored with CR LF (as the journal writes them and other programs expect) come back as plain
+// line breaks: no stray CR in the recent tasks' list or in the memo.
+TEST_F(TaskFormTest, NotesWithWindowsLineEndsShowAsPlainLineBreaks) {
+    journal::PauseState pause;
+    TDateTime casVarovaniZmena;
+    journal::Journal(sql).StartTask({0, 0, 0, 0, 0, 1, "první\ndruhá\n\ntřetí"}, pause, casVarovaniZmena);
+    Variant stored;
+    sql.SELECT("SELECT Poznamka FROM GTabExtEvidenceUkolu", {stored});
+    ASSERT_EQ(stored.ToString(), "první\r\ndruhá\r\n\r\ntřetí");
+    auto form = Open({});
+    ASSERT_EQ(form->ListBoxZaznamy->count(), 1);
+    EXPECT_EQ(form->ListBoxZaznamy->item(0)->text(), QStringLiteral("- Montáž  POZN: první\ndruhá\n\ntřetí"));
+    form->ListBoxZaznamy->setCurrentRow(0);
+    form->ListBoxZaznamyDblClick();
+    EXPECT_EQ(form->MemoPoznamka->toPlainText(), "první\ndruhá\n\ntřetí");
+    EXPECT_EQ(form->MemoPoznamka->document()->blockCount(), 4);
+}
+
 // A recent task without an organisation takes the one its order brings, or none, and never opens
 // the selection dialog for a number it does not have.
 TEST_F(TaskFormTest, ARecentTaskWithoutAnOrganisationOpensNoDialog) {
