@@ -37,6 +37,8 @@ bool isTimeout(const DatabaseError& e) {
     return false;
 }
 
+bool isLoss(const Diagnostic& d) { return d.sqlState == u"08S01" || d.sqlState == u"08003" || d.sqlState == u"08007"; }
+
 }  // namespace
 
 bool IsServerMessage(const Diagnostic& d) {
@@ -48,6 +50,8 @@ bool IsServerMessage(const Diagnostic& d) {
 }
 
 ErrorKind KindOf(const DatabaseError& e, ErrorPhase phase) {
+    // A loss first, whatever the reconnect then met (its login may have timed out).
+    if (phase == ErrorPhase::Working && isLoss(e.Records().front())) return ErrorKind::LinkLost;
     if (isTimeout(e)) return ErrorKind::TimedOut;
     // Messages of drivers and driver managers start with their bracketed names; the layer's don't.
     if (!e.IsConnectionLoss() && !e.Records().front().rawMessage.startsWith(u'[')) return ErrorKind::Own;
@@ -70,12 +74,12 @@ QString UserErrorText(const DatabaseError& e, ErrorPhase phase, const Connection
             break;
         case ErrorKind::TimedOut:
             first = phase == ErrorPhase::Connecting
-                        ? QStringLiteral("Server %1 neodpověděl na přihlášení do %2 s. ").arg(place(where)).arg(timeoutSeconds) +
+                        ? QStringLiteral("Server %1 neodpověděl na přihlášení do %2 s. ")
+                                  .arg(place(where), QString::number(timeoutSeconds)) +
                               kCheckIni
                         : QStringLiteral("Server %1 neodpověděl do %2 s, akce nebyla dokončena. Zkuste ji později "
                                          "znovu; časový limit nastavuje klíč QueryTimeout v Korvitan.ini.")
-                              .arg(place(where))
-                              .arg(timeoutSeconds);
+                              .arg(place(where), QString::number(timeoutSeconds));
             break;
         case ErrorKind::LinkLost:
             first = QStringLiteral("Spojení se serverem %1 se přerušilo a nepodařilo se ho obnovit. Zkontrolujte "

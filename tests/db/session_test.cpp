@@ -277,6 +277,18 @@ TEST_F(Session, ErrorsReadAsTheUserReadsThem) {
          "Spojení se serverem " + here + " (databáze KorvitanDemo) se přerušilo a nepodařilo se ho obnovit. "
                                          "Zkontrolujte síť; program se znovu připojí při další akci.",
          "Login failed"},
+        {"lost link, the server gone quiet",
+         [&] {
+             const QString text = working([&] {
+                 sim->dropAll();
+                 sim->setHang(true);  // the reconnect's login times out
+             });
+             sim->setHang(false);
+             return text;
+         },
+         "Spojení se serverem " + here + " (databáze KorvitanDemo) se přerušilo a nepodařilo se ho obnovit. "
+                                         "Zkontrolujte síť; program se znovu připojí při další akci.",
+         "imeout"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
