@@ -497,7 +497,8 @@ bool Connection::handleBatch(const tds::RawMessage& m) {
 }
 
 bool Connection::waitWhileHung() {
-    while (server_.hang() && attention_.load() == 0 && !closing_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (server_.hang() && attention_.load() == 0 && !closing_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return !closing_;
 }
 

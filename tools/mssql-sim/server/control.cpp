@@ -231,7 +231,11 @@ std::vector<std::string> ControlHandler::execute(const std::string& rawLine) {
                 return usage();
             std::string rest = line.substr(line.find(w[2], line.find(w[1]) + w[1].size()) + w[2].size());
             rest.erase(0, rest.find_first_not_of(" \t"));
-            const size_t tab = rest.find("\\t");
+            size_t tab = std::string::npos;  // the first escaped TAB, not a "t" after an escaped backslash
+            for (size_t i = 0; i + 1 < rest.size() && tab == std::string::npos; ++i) {
+                if (rest[i] == '\\')
+                    tab = rest[++i] == 't' ? i - 1 : tab;
+            }
             InjectedError injected;
             injected.number = static_cast<int>(number);
             injected.severity = static_cast<int>(severity);

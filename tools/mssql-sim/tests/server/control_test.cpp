@@ -96,6 +96,11 @@ TEST_F(ControlTest, FailNextArmsOneErrorPerCommand) {
     EXPECT_EQ(first->severity, 14);
     EXPECT_EQ(first->message, "CREATE TABLE permission denied in database 'D'.");
     EXPECT_FALSE(server.takeInjectedError("CREATE TABLE dbo.X(a int)"));  // once only
+    // A backslash of the text is no separator, even before a "t".
+    EXPECT_EQ(handler.execute("fail-next 50001 16 C:\\\\temp\\tBad path."), Lines{"ok"});
+    const auto path = server.takeInjectedError("EXEC P N'C:\\temp'");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->message, "Bad path.");
     EXPECT_FALSE(server.takeInjectedError("UPDATE T SET a=1"));
     for (const char* bad : {"fail-next", "fail-next 262 14", "fail-next x 14 T", "fail-next 262 25 T", "fail-next 0 16 T"}) {
         const Lines r = handler.execute(bad);
