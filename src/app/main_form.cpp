@@ -108,7 +108,7 @@ void TfrKorvitanMainForm::FormCreate() {
     gPauseText = QStringLiteral("Přerušit");
     services_.tray->SetHint(QString());
     services_.tray->SetMenu(PopupMenu1);
-    services_.tray->OnDoubleClick([this] { ActionKorvitan->trigger(); });
+    services_.tray->OnActivate([this] { ActionKorvitan->trigger(); });
     FUserFullName.clear();
     FKodCinnosti = 0;
     if (!ShowTrayIcon(*services_.tray, 30, services_.sleep)) {
