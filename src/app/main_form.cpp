@@ -210,6 +210,7 @@ void TfrKorvitanMainForm::LoadUserCfg() {
 void TfrKorvitanMainForm::InitAfterLogin() {
     Konfigurace1->setEnabled(true);
     FInfo = std::make_unique<windows::TFInfo>(gInfoAlwaysOnTop, [this](QObject* sender) { ActionKorvitanExecute(sender); });
+    FInfo->RememberPlacement(windows::PlacementKey(FSQLServerName, FSQLDBName, FLogin));
     if (gInfoPovolit) {
         Infookno1->setEnabled(true);
         if (gInfoZobrazAutomaticky) Infookno1Click();

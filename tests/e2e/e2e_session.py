@@ -81,6 +81,7 @@ class Session:
         xdg = os.path.join(self.tmp, "xdg")
         os.mkdir(xdg, 0o700)
         self.env["XDG_RUNTIME_DIR"] = xdg
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.tmp, "config")  # window places stay in the session
         self.shots = args.screenshots
         if self.shots:
             os.makedirs(self.shots, exist_ok=True)
