@@ -35,8 +35,8 @@ public:
     // Lists aSELECT's rows (filtered and ordered as ListStatement composes it) with one column per
     // aColSize entry, hidden when its size is 0 or its caption empty, the others sized to their
     // content within the dialog's width; focuses the row whose first field equals aID, or the
-    // first row; says "Nic nenalezeno." when there is none. True when the user chose a
-    // row; aID is then its identifier. A server error propagates with aID unchanged.
+    // first row; says "Nic nenalezeno." when there is none. True when the user chose a row; aID
+    // is then its identifier. A server error propagates with aID unchanged.
     static bool OnButton(db::TSQL& aSQL, qint32& aID, const QString& aSELECT, const QString& aWHERE,
                          const QStringList& aColCaption, const QList<int>& aColSize, const QString& aColumn,
                          const QString& aDataColumn, QWidget* aaa);
