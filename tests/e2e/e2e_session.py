@@ -1,6 +1,6 @@
 """What the end-to-end scenarios share: a virtual display with a session bus of its own and a tray
-host, the simulator with the demo data, the real program signed in as demo, xdotool at the keyboard and mouse, isql for the
-journal as the database holds it.
+host, the simulator with the demo data, the real program signed in as demo, xdotool at the
+keyboard and mouse, isql for the journal as the database holds it.
 
 Everything a session starts runs on its own display and ports and is ended on the way out, also
 when the test itself is killed.
