@@ -110,7 +110,7 @@ void TfrKorvitanMainForm::FormCreate() {
     gPauseText = QStringLiteral("Přerušit");
     services_.tray->SetHint(QString());
     services_.tray->SetMenu(PopupMenu1);
-    services_.tray->OnDoubleClick([this] { ActionKorvitan->trigger(); });
+    services_.tray->OnActivate([this] { ActionKorvitan->trigger(); });
     FUserFullName.clear();
     FKodCinnosti = 0;
     if (!ShowTrayIcon(*services_.tray, 30, services_.sleep)) {
@@ -231,6 +231,7 @@ void TfrKorvitanMainForm::LoadUserCfg() {
 void TfrKorvitanMainForm::InitAfterLogin() {
     Konfigurace1->setEnabled(true);
     FInfo = std::make_unique<windows::TFInfo>(gInfoAlwaysOnTop, [this](QObject* sender) { ActionKorvitanExecute(sender); });
+    FInfo->RememberPlacement(windows::PlacementKey(FSQLServerName, FSQLDBName, FLogin));
     if (gInfoPovolit) {
         Infookno1->setEnabled(true);
         if (gInfoZobrazAutomaticky) Infookno1Click();

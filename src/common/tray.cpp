@@ -1,13 +1,26 @@
 #include "tray.h"
 
-#include <QSystemTrayIcon>
+#include <QApplication>
 #include <QThread>
 
 namespace korvitan {
 
-QtTrayIcon::QtTrayIcon(const QIcon& icon) : icon_(std::make_unique<QSystemTrayIcon>(icon)) {
+TrayActivation::TrayActivation(TrayKind kind, int doubleClickInterval)
+    : kind_(kind), doubleClickInterval_(doubleClickInterval) {}
+
+bool TrayActivation::Opens(QSystemTrayIcon::ActivationReason reason, qint64 msecs) {
+    if (kind_ == TrayKind::ClickAndDoubleClick) return reason == QSystemTrayIcon::DoubleClick;
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return false;
+    if (lastOpened_ && msecs - *lastOpened_ < doubleClickInterval_) return false;
+    lastOpened_ = msecs;
+    return true;
+}
+
+QtTrayIcon::QtTrayIcon(const QIcon& icon, TrayKind kind)
+    : icon_(std::make_unique<QSystemTrayIcon>(icon)), activation_(kind, QApplication::doubleClickInterval()) {
+    clock_.start();
     QObject::connect(icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick && doubleClick_) doubleClick_();
+        if (activation_.Opens(reason, clock_.elapsed()) && activate_) activate_();
     });
 }
 
@@ -28,7 +41,7 @@ void QtTrayIcon::SetHint(const QString& hint) {
 
 void QtTrayIcon::SetMenu(QMenu* menu) { icon_->setContextMenu(menu); }
 
-void QtTrayIcon::OnDoubleClick(std::function<void()> handler) { doubleClick_ = std::move(handler); }
+void QtTrayIcon::OnActivate(std::function<void()> handler) { activate_ = std::move(handler); }
 
 void SleepOnThisThread(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
 

@@ -2,15 +2,17 @@
 // desktop and without waiting.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QIcon;
 class QMenu;
-class QSystemTrayIcon;
 
 namespace korvitan {
 
@@ -28,26 +30,56 @@ public:
     // Lines separated by CR.
     virtual void SetHint(const QString& hint) = 0;
     virtual void SetMenu(QMenu* menu) = 0;
-    // Called on a double click on the icon.
-    virtual void OnDoubleClick(std::function<void()> handler) = 0;
+    // Called when the user opens the icon: a double click, or a click on a tray that reports
+    // no double click.
+    virtual void OnActivate(std::function<void()> handler) = 0;
+};
+
+// What the desktop's notification area reports when the icon is clicked.
+enum class TrayKind {
+    // XEmbed trays and Windows: a click and a double click, each its own report.
+    ClickAndDoubleClick,
+    // StatusNotifierItem hosts (KDE Plasma, GNOME's AppIndicator extension, the Xfce and LXQt
+    // panels): a click is one activation; a double click is never reported.
+    ActivationOnly,
+};
+
+// The kind of tray an icon made now gets. One file per platform.
+TrayKind CurrentTrayKind();
+
+// Which of the icon's reports open it: the double click where the tray reports one, else the
+// activation, but only once when a host reports a double click as two activations.
+class TrayActivation {
+public:
+    TrayActivation(TrayKind kind, int doubleClickInterval);
+    // msecs: a monotonic time of the report.
+    bool Opens(QSystemTrayIcon::ActivationReason reason, qint64 msecs);
+
+private:
+    TrayKind kind_;
+    int doubleClickInterval_;
+    std::optional<qint64> lastOpened_;
 };
 
 // The real notification-area icon.
 class QtTrayIcon final : public TrayIcon {
 public:
-    explicit QtTrayIcon(const QIcon& icon);
+    // The kind is asked before the toolkit makes its icon, so both see the same tray.
+    explicit QtTrayIcon(const QIcon& icon, TrayKind kind = CurrentTrayKind());
     ~QtTrayIcon() override;
     void Show() override;
     void Hide() override;
     // The notification area shows at most 127 characters; the rest is cut as it would be there.
     void SetHint(const QString& hint) override;
     void SetMenu(QMenu* menu) override;
-    void OnDoubleClick(std::function<void()> handler) override;
+    void OnActivate(std::function<void()> handler) override;
     QSystemTrayIcon& Icon() { return *icon_; }
 
 private:
     std::unique_ptr<QSystemTrayIcon> icon_;
-    std::function<void()> doubleClick_;
+    TrayActivation activation_;
+    QElapsedTimer clock_;
+    std::function<void()> activate_;
 };
 
 using SleepFunction = std::function<void(int milliseconds)>;

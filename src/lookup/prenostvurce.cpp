@@ -3,16 +3,19 @@
 #include <QApplication>
 
 #include <QAction>
-#include <QFontMetrics>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "common/messagedlg.h"
 #include "common/version.h"
@@ -55,6 +58,42 @@ protected:
 
 }  // namespace
 
+QList<int> FitColumnWidths(const QList<int>& wanted, int available) {
+    QList<int> widths = wanted;
+    QList<int> shown;
+    qsizetype last = -1;
+    qint64 total = 0;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (wanted[i] <= 0) continue;
+        shown << wanted[i];
+        total += wanted[i];
+        last = i;
+    }
+    if (last < 0) return widths;
+    if (total <= available) {
+        widths[last] += available - static_cast<int>(total);
+        return widths;
+    }
+    // The narrowest columns keep their width while it is no more than an equal share of what is
+    // left; the rest share the remainder equally.
+    std::sort(shown.begin(), shown.end());
+    qint64 remaining = std::max(available, 0);
+    qsizetype left = shown.size();
+    for (const int w : shown) {
+        if (w * left > remaining) break;
+        remaining -= w;
+        --left;
+    }
+    const int cap = static_cast<int>(remaining / left);
+    int extra = static_cast<int>(remaining % left);  // the division's leftover pixels, one to a column
+    for (int& w : widths) {
+        if (w <= cap) continue;
+        w = cap + (extra > 0 ? 1 : 0);
+        if (extra > 0) --extra;
+    }
+    return widths;
+}
+
 TPrenostvurce::Geometry& TPrenostvurce::RememberedGeometry() {
     static Geometry geometry;
     return geometry;
@@ -92,6 +131,14 @@ TPrenostvurce::TPrenostvurce(QWidget* aaa) : QDialog(aaa) {
         return true;
     }();
     Q_UNUSED(inactiveRowsMarked);
+
+    LabelNicNenalezeno = new QLabel(QStringLiteral("Nic nenalezeno."), dxTreeList1->viewport());
+    LabelNicNenalezeno->setObjectName(QStringLiteral("LabelNicNenalezeno"));
+    LabelNicNenalezeno->setAlignment(Qt::AlignCenter);
+    LabelNicNenalezeno->setAttribute(Qt::WA_TransparentForMouseEvents);  // clicks still reach the list
+    LabelNicNenalezeno->hide();
+    // The columns follow the list's width, and the label covers it.
+    dxTreeList1->viewport()->installEventFilter(this);
 
     ActionVyber = new QAction(QStringLiteral("Výběr"), this);
     ActionVyber->setObjectName(QStringLiteral("ActionVyber"));
@@ -160,7 +207,6 @@ void TPrenostvurce::Fill(db::TSQL& aSQL, qint32 aID, const QString& aSELECT, con
                          const QString& aDataColumn) {
     dxTreeList1->setUpdatesEnabled(false);
     const auto resume = qScopeGuard([this] { dxTreeList1->setUpdatesEnabled(true); });
-    const int charW = QFontMetrics(dxTreeList1->font()).horizontalAdvance(u'B');
     const int columns = static_cast<int>(aColSize.size());
 
     db::RowBuffer rows;
@@ -196,12 +242,20 @@ void TPrenostvurce::Fill(db::TSQL& aSQL, qint32 aID, const QString& aSELECT, con
     });
 
     int firstVisible = -1;
+    FContentWidths.clear();
     for (int i = 0; i < columns; ++i) {
-        dxTreeList1->horizontalHeader()->resizeSection(i, std::max(0, aColSize[i]) * charW);
         const bool visible = !captions[i].isEmpty() && aColSize[i] > 0;
         dxTreeList1->setColumnHidden(i, !visible);
         if (visible && firstVisible < 0) firstVisible = i;
+        // The widest of the caption and the texts (of the first thousand rows: a long list must
+        // open quickly).
+        const QAbstractItemView* view = dxTreeList1;  // QTableView hides the hint it overrides
+        FContentWidths << (visible ? std::max(view->sizeHintForColumn(i),
+                                              dxTreeList1->horizontalHeader()->sectionSizeHint(i))
+                                   : 0);
     }
+    FitColumns();
+    LabelNicNenalezeno->setVisible(FModel->rowCount() == 0);
     if (focus >= 0) {
         const QModelIndex index = FModel->index(focus, firstVisible >= 0 ? firstVisible : 0);
         dxTreeList1->selectionModel()->setCurrentIndex(
@@ -210,6 +264,21 @@ void TPrenostvurce::Fill(db::TSQL& aSQL, qint32 aID, const QString& aSELECT, con
     }
     ActionVyberUpdate();
     dxTreeList1->setFocus();
+}
+
+void TPrenostvurce::FitColumns() {
+    QHeaderView* header = dxTreeList1->horizontalHeader();
+    const QList<int> widths = FitColumnWidths(FContentWidths, dxTreeList1->viewport()->width());
+    for (int i = 0; i < widths.size(); ++i)
+        if (FContentWidths[i] > 0) header->resizeSection(i, std::max(widths[i], header->minimumSectionSize()));
+}
+
+bool TPrenostvurce::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == dxTreeList1->viewport() && event->type() == QEvent::Resize) {
+        LabelNicNenalezeno->setGeometry(dxTreeList1->viewport()->rect());
+        FitColumns();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool TPrenostvurce::FocusedID(qint32& aID) const {

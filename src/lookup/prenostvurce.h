@@ -10,6 +10,7 @@
 #include "lookup/combo_edit_he.h"
 
 class QAction;
+class QLabel;
 class QPushButton;
 class QTableView;
 
@@ -21,15 +22,21 @@ namespace korvitan::lookup {
 
 class RowBufferModel;
 
+// Column widths that fit into available: the wanted ones when they do, the slack going to the last
+// column; otherwise the widest are cut down to one common width, so that narrow columns such as
+// numbers stay whole. A width of 0 (a hidden column) stays 0.
+QList<int> FitColumnWidths(const QList<int>& wanted, int available);
+
 class TPrenostvurce : public QDialog {
     Q_OBJECT
 public:
     explicit TPrenostvurce(QWidget* aaa = nullptr);
 
     // Lists aSELECT's rows (filtered and ordered as ListStatement composes it) with one column per
-    // aColSize entry, sized in widths of "B" and hidden when its size is 0 or its caption empty;
-    // focuses the row whose first field equals aID, or the first row. True when the user chose a
-    // row; aID is then its identifier. A server error propagates with aID unchanged.
+    // aColSize entry, hidden when its size is 0 or its caption empty, the others sized to their
+    // content within the dialog's width; focuses the row whose first field equals aID, or the
+    // first row; says "Nic nenalezeno." when there is none. True when the user chose a row; aID
+    // is then its identifier. A server error propagates with aID unchanged.
     static bool OnButton(db::TSQL& aSQL, qint32& aID, const QString& aSELECT, const QString& aWHERE,
                          const QStringList& aColCaption, const QList<int>& aColSize, const QString& aColumn,
                          const QString& aDataColumn, QWidget* aaa);
@@ -67,12 +74,18 @@ public:
     QPushButton* ButtonStorno = nullptr;
     QAction* ActionVyber = nullptr;
     QTableView* dxTreeList1 = nullptr;
+    QLabel* LabelNicNenalezeno = nullptr;  // over the empty list
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ActionVyberUpdate();
     void ActionVyberExecute();
+    void FitColumns();
 
     RowBufferModel* FModel = nullptr;
+    QList<int> FContentWidths;  // per column; 0 for a hidden one
 };
 
 }  // namespace korvitan::lookup

@@ -65,6 +65,29 @@ TFInfo::TFInfo(bool gInfoAlwaysOnTop, std::function<void(QObject*)> onL_InfoClic
     }
 }
 
+TFInfo::~TFInfo() {
+    if (isVisible()) SavePlacement();  // at the program's end the window goes without hiding first
+}
+
+void TFInfo::RememberPlacement(const QString& key, const QString& settingsFile) {
+    FPlacement.emplace(settingsFile, QStringLiteral("InfoOkno"), key);
+    const std::optional<WindowPlace> saved = FPlacement->Load();
+    if (!saved) return;
+    const QRect frame = FitIntoAreas(saved->frame, AvailableScreenAreas());
+    // What the frame had to lose, the inside loses.
+    resize(saved->size - (saved->frame.size() - frame.size()));
+    move(frame.topLeft());
+}
+
+void TFInfo::SavePlacement() const {
+    if (FPlacement) FPlacement->Save({frameGeometry(), size()});
+}
+
+void TFInfo::hideEvent(QHideEvent* event) {
+    SavePlacement();
+    QWidget::hideEvent(event);
+}
+
 void TFInfo::RefreshInfo(const InfoSource* form, bool zahajeni) {
     QString stateLine;
     if (form == nullptr) {

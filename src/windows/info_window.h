@@ -6,8 +6,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "windows/info_source.h"
+#include "windows/window_placement.h"
 
 class QLabel;
 
@@ -27,6 +29,12 @@ public:
     // start. L_InfoClick runs onL_InfoClick with the label as sender (the main form's
     // ActionKorvitanExecute). The window is a top-level window also when it has a parent.
     TFInfo(bool gInfoAlwaysOnTop, std::function<void(QObject* sender)> onL_InfoClick, QWidget* parent = nullptr);
+    ~TFInfo() override;
+
+    // Puts the window where it was left under key (see PlacementKey), moved into the screens'
+    // available area when that place lies outside it now; from then on the place is saved there
+    // whenever the window hides or goes.
+    void RememberPlacement(const QString& key, const QString& settingsFile = LocalSettingsFile());
 
     // Rebuilds the text. form null: the task was completed, the window goes empty. zahajeni: a task
     // was started, so the task lines are taken from the form; otherwise only the state line follows
@@ -42,11 +50,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void SavePlacement() const;
+
     QString gText;
     QString FInfoText;
     std::function<void(QObject*)> FOnL_InfoClick;
+    std::optional<WindowPlacement> FPlacement;
 };
 
 }  // namespace korvitan::windows

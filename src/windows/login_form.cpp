@@ -5,10 +5,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "common/text.h"
 #include "common/version.h"
@@ -77,6 +81,11 @@ TfrLoginForm::TfrLoginForm(QWidget* parent) : QDialog(parent) {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
+    // A label rather than the bar's message: its size hint is the whole text, so the dialog can
+    // grow to show the server and database names in full.
+    StatusText = new QLabel(StatusBar1);
+    StatusText->setObjectName(QStringLiteral("StatusText"));
+    StatusBar1->addWidget(StatusText, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
@@ -87,17 +96,27 @@ TfrLoginForm::TfrLoginForm(QWidget* parent) : QDialog(parent) {
     setTabOrder(EditLogin, EditHeslo);
     setTabOrder(EditHeslo, ButtonOk);
     setTabOrder(ButtonOk, ButtonStorno);
-    resize(241, 241);
-    setFixedSize(sizeHint().expandedTo(QSize(241, 241)));
+    FitSize();
     ActionPrihlasitUpdate();
+}
+
+void TfrLoginForm::FitSize() {
+    // At least the design size, and wide enough for the status text, but not wider than the screen
+    // (the tooltip tells the rest of a name that long).
+    // The bar's inner row keeps an old size hint until its layout is activated.
+    StatusBar1->layout()->activate();
+    QSize size = sizeHint().expandedTo(QSize(241, 241));
+    if (const QScreen* s = screen()) size.setWidth(std::min(size.width(), s->availableGeometry().width()));
+    setFixedSize(size);
 }
 
 void TfrLoginForm::ActionPrihlasitUpdate() { ActionPrihlasit->setEnabled(!Trim(EditLogin->text()).isEmpty()); }
 
 void TfrLoginForm::Prepare(const QString& SQLServerName, const QString& SQLDBName, const QString& Login) {
     const QString status = QStringLiteral("SERVER: ") + SQLServerName + QStringLiteral("   DB: ") + SQLDBName;
-    StatusBar1->showMessage(status);
-    StatusBar1->setToolTip(status);  // a text too long for the bar can still be read
+    StatusText->setText(status);
+    StatusBar1->setToolTip(status);  // a text too long for the screen can still be read
+    FitSize();
     EditLogin->setText(Login);
     EditHeslo->clear();
     EditLogin->setFocus();

@@ -30,10 +30,12 @@ public:
     QPushButton* ButtonOk = nullptr;
     QPushButton* ButtonStorno = nullptr;
     QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusText = nullptr;  // in StatusBar1: "SERVER: ...   DB: ..."
     QAction* ActionPrihlasit = nullptr;
 
 private:
     void ActionPrihlasitUpdate();
+    void FitSize();
 };
 
 }  // namespace korvitan::windows

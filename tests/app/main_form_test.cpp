@@ -39,7 +39,7 @@ public:
     void Hide() override {}
     void SetHint(const QString& h) override { hint = h; }
     void SetMenu(QMenu*) override {}
-    void OnDoubleClick(std::function<void()>) override {}
+    void OnActivate(std::function<void()>) override {}
 };
 
 // The task entry form as the main form sees it, answered by the test.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QIcon>
+
 #include "common/tray.h"
 
 using namespace korvitan;
@@ -21,7 +23,7 @@ public:
     }
     void SetHint(const QString&) override {}
     void SetMenu(QMenu*) override {}
-    void OnDoubleClick(std::function<void()>) override {}
+    void OnActivate(std::function<void()>) override {}
     int attempts = 0;
     int hides = 0;
     bool visible = false;
@@ -50,5 +52,59 @@ TEST(ShowTrayIcon, RetriesOncePerSecond) {
         EXPECT_EQ(tray.visible, c.shown);
         EXPECT_EQ(tray.hides, c.attempts - (c.shown ? 1 : 0));
         EXPECT_EQ(sleeps, std::vector<int>(static_cast<size_t>(c.attempts - 1), 1000));
+    }
+}
+
+TEST(TrayActivation, OpensOnTheDoubleClickOrOnceOnTheActivation) {
+    using R = QSystemTrayIcon::ActivationReason;
+    struct Report {
+        R reason;
+        qint64 msecs;
+    };
+    struct Case {
+        const char* name;
+        TrayKind kind;
+        std::vector<Report> reports;
+        std::vector<bool> opens;
+    };
+    const auto both = TrayKind::ClickAndDoubleClick;
+    const auto sni = TrayKind::ActivationOnly;
+    const Case cases[] = {
+        {"XEmbed double click: its first click opens nothing", both,
+         {{R::Trigger, 0}, {R::DoubleClick, 200}}, {false, true}},
+        {"XEmbed click", both, {{R::Trigger, 0}, {R::Trigger, 1000}}, {false, false}},
+        {"XEmbed menu and middle button", both, {{R::Context, 0}, {R::MiddleClick, 10}}, {false, false}},
+        {"SNI click", sni, {{R::Trigger, 0}}, {true}},
+        {"SNI clicks further apart than a double click", sni, {{R::Trigger, 0}, {R::Trigger, 400}}, {true, true}},
+        {"SNI double click sent as two activations", sni, {{R::Trigger, 0}, {R::Trigger, 399}}, {true, false}},
+        {"SNI activation and a double click", sni, {{R::Trigger, 0}, {R::DoubleClick, 150}}, {true, false}},
+        {"SNI counts from the last opening", sni, {{R::Trigger, 0}, {R::Trigger, 300}, {R::Trigger, 450}},
+         {true, false, true}},
+        {"SNI menu and middle button", sni, {{R::Context, 0}, {R::MiddleClick, 1000}, {R::Trigger, 1100}},
+         {false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrayActivation activation(c.kind, 400);
+        std::vector<bool> opens;
+        for (const Report& r : c.reports) opens.push_back(activation.Opens(r.reason, r.msecs));
+        EXPECT_EQ(opens, c.opens);
+    }
+}
+
+TEST(QtTrayIcon, OpensOnTheActivationTheTrayReports) {
+    struct Case {
+        TrayKind kind;
+        int afterClick;        // a click reaches Qt as Trigger
+        int afterDoubleClick;  // then, at once, a double click
+    };
+    for (const Case& c : {Case{TrayKind::ClickAndDoubleClick, 0, 1}, Case{TrayKind::ActivationOnly, 1, 1}}) {
+        QtTrayIcon tray(QIcon(), c.kind);
+        int opened = 0;
+        tray.OnActivate([&] { ++opened; });
+        emit tray.Icon().activated(QSystemTrayIcon::Trigger);
+        EXPECT_EQ(opened, c.afterClick);
+        emit tray.Icon().activated(QSystemTrayIcon::DoubleClick);
+        EXPECT_EQ(opened, c.afterDoubleClick);
     }
 }

@@ -1,6 +1,6 @@
-"""What the end-to-end scenarios share: a virtual display with a tray host, the simulator with the
-demo data, the real program signed in as demo, xdotool at the keyboard and mouse, isql for the
-journal as the database holds it.
+"""What the end-to-end scenarios share: a virtual display with a session bus of its own and a tray
+host, the simulator with the demo data, the real program signed in as demo, xdotool at the
+keyboard and mouse, isql for the journal as the database holds it.
 
 Everything a session starts runs on its own display and ports and is ended on the way out, also
 when the test itself is killed.
@@ -20,10 +20,26 @@ import sys
 import tempfile
 import time
 
-TOOLS = ("Xvfb", "trayer", "xdotool", "import", "isql")
+TOOLS = ("Xvfb", "dbus-daemon", "trayer", "xdotool", "import", "isql")
 APP_TITLE = "Korvitan - morvadel"
 INFO_TITLE = "Informační okno - morvadel"
 SELECTION_SUFFIX = " - Výběr"
+
+# A bus for the session alone: nothing of the machine's own desktop, and no service started on
+# demand (an accessibility bus, for one, would outlive the test).
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
 
 _libc = ctypes.CDLL(None, use_errno=True)
 PR_SET_PDEATHSIG = 1
@@ -65,6 +81,7 @@ class Session:
         xdg = os.path.join(self.tmp, "xdg")
         os.mkdir(xdg, 0o700)
         self.env["XDG_RUNTIME_DIR"] = xdg
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.tmp, "config")  # window places stay in the session
         self.shots = args.screenshots
         if self.shots:
             os.makedirs(self.shots, exist_ok=True)
@@ -105,7 +122,8 @@ class Session:
                 if text.strip():
                     print(f"--- {name}.log (end) ---\n{text}", flush=True)
 
-    def start_display(self):
+    def start_display(self, xembed_tray=True):
+        """Xvfb, the session bus and, unless told otherwise, trayer as the XEmbed tray host."""
         # A number of our own choosing: Xvfb takes its lock file /tmp/.X<n>-lock atomically before it
         # listens, so a parallel test can't share the number. (-displayfd's own scan takes no lock, and
         # a server that gives a number up again removes the socket another one is listening on.)
@@ -126,6 +144,9 @@ class Session:
             raise Failure("Xvfb found no free display")
         self.env["DISPLAY"] = f":{number}"
         log(f"display {self.env['DISPLAY']}")
+        self.start_session_bus()
+        if not xembed_tray:
+            return
         self.start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                               "--height", "24"])
         wait_for("the tray host", lambda: self.xdotool("search", "--class", "trayer"))
@@ -147,6 +168,25 @@ class Session:
                     return True
             time.sleep(0.05)
         return False
+
+    def start_session_bus(self):
+        # Without one of our own the program would find the desktop's bus of whoever runs the tests,
+        # and with it maybe a StatusNotifierItem tray in place of ours.
+        config = os.path.join(self.tmp, "bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG.format(socket=os.path.join(self.tmp, "bus")))
+        out_path = os.path.join(self.tmp, "bus.address")
+        with open(out_path, "wb") as out:
+            bus = self.start("dbus", ["dbus-daemon", "--nofork", f"--config-file={config}", "--print-address=1"],
+                             stdout=out)
+
+        def address():
+            if bus.poll() is not None:
+                raise Failure("the session bus ended at start")
+            with open(out_path) as f:
+                return f.read().strip()
+
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = wait_for("the session bus", address)
 
     def start_simulator(self):
         out_path = os.path.join(self.tmp, "sim.out")
@@ -260,33 +300,39 @@ class Session:
             return self.window_named(lambda w: w[3] <= 64 and w[4] <= 64 and w[2] < 64)
 
         icon = wait_for("the tray icon", tray_icon, timeout=30)
+        self.wait_sign_in()
+        return icon
+
+    def wait_sign_in(self):
         wait_for("the sign-in",
                  lambda: self.program_alive() or self.batch_containing("FROM GTabExtEvidenceUkolu G"), timeout=30)
-        return icon
+
+    def task_form(self):
+        """The task entry form's window, or None."""
+        self.program_alive()
+        return self.window_named(lambda w: w[0].startswith(APP_TITLE) and w[3] >= 400)
+
+    def focus(self, form):
+        self.xdotool("mousemove", "0", "799")  # away from the icon: no tooltip in the pictures
+        self.xdotool("windowfocus", "--sync", form, check=True)
+        wait_for("the form's keyboard focus", lambda: self.xdotool("getwindowfocus") == form, timeout=5)
+        return form
 
     def open_task_form(self, icon):
         """A double click on the tray icon; returns the task entry form with the keyboard focus."""
         _, ix, iy, iw, ih = self.windows()[icon]
-
-        def task_form():
-            self.program_alive()
-            return self.window_named(lambda w: w[0].startswith(APP_TITLE) and w[3] >= 400)
-
         form = None
         for _attempt in range(3):
             self.xdotool("mousemove", "--sync", str(ix + iw // 2), str(iy + ih // 2), check=True)
             self.xdotool("click", "--repeat", "2", "--delay", "80", "1", check=True)
             try:
-                form = wait_for("the task entry form", task_form, timeout=8)
+                form = wait_for("the task entry form", self.task_form, timeout=8)
                 break
             except Failure:
                 log("no form after the double click; again")
         if not form:
             raise Failure("a double click on the tray icon did not open the task entry form")
-        self.xdotool("mousemove", "0", "799")  # away from the icon: no tooltip in the pictures
-        self.xdotool("windowfocus", "--sync", form, check=True)
-        wait_for("the form's keyboard focus", lambda: self.xdotool("getwindowfocus") == form, timeout=5)
-        return form
+        return self.focus(form)
 
     def wait_closed(self, form):
         wait_for("the task entry form to close", lambda: self.program_alive() or form not in self.windows(),
@@ -319,7 +365,7 @@ def run_main(session_class, description):
     parser.add_argument("--screenshots")
     args = parser.parse_args()
 
-    missing = [t for t in TOOLS if not shutil.which(t)]
+    missing = [t for t in getattr(session_class, "TOOLS", TOOLS) if not shutil.which(t)]
     if missing:
         print(f"skipped: {', '.join(missing)} not installed (scripts/setup.sh installs them)")
         return 77

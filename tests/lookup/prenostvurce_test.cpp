@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -39,6 +40,12 @@ std::vector<int> Ids(const TPrenostvurce& d) {
     std::vector<int> ids;
     for (int r = 0; r < d.Model()->rowCount(); ++r) ids.push_back(d.Model()->Cell(r, 0).ToInt());
     return ids;
+}
+
+// The width a column needs to show its texts whole.
+int TextsWidth(const TPrenostvurce& d, int column) {
+    const QAbstractItemView* view = d.dxTreeList1;
+    return view->sizeHintForColumn(column);
 }
 
 int Focused(const TPrenostvurce& d) {
@@ -143,17 +150,14 @@ TEST_F(PrenostvurceTest, ListsWhatTheComposedStatementSelects) {
     }
 }
 
-TEST_F(PrenostvurceTest, ColumnsSizedInLettersAndHidden) {
+TEST_F(PrenostvurceTest, ColumnsHiddenOrShownWithTheirTexts) {
     qint32 id = 0;
     Answer([](TPrenostvurce& d) {
-        const int charW = QFontMetrics(d.dxTreeList1->font()).horizontalAdvance(u'B');
-        const QHeaderView* header = d.dxTreeList1->horizontalHeader();
         ASSERT_EQ(d.Model()->columnCount(), 4);
         EXPECT_TRUE(d.dxTreeList1->isColumnHidden(0));   // caption empty
         EXPECT_FALSE(d.dxTreeList1->isColumnHidden(1));
         EXPECT_TRUE(d.dxTreeList1->isColumnHidden(2));   // size 0
         EXPECT_TRUE(d.dxTreeList1->isColumnHidden(3));   // no caption given
-        EXPECT_EQ(header->sectionSize(1), 20 * charW);
         EXPECT_EQ(d.Model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Číslo"));
         EXPECT_EQ(d.Model()->data(d.Model()->index(0, 2)).toString(), QStringLiteral("Lisovací nástroj – revize"));
         EXPECT_EQ(d.Model()->data(d.Model()->index(4, 3)).toString(), QString());  // NULL receiver
@@ -161,6 +165,68 @@ TEST_F(PrenostvurceTest, ColumnsSizedInLettersAndHidden) {
     });
     TPrenostvurce::OnButton(sql, id, kOrders, kOpenOrders, {QString(), "Číslo", "Název"}, {5, 20, 0, 30},
                             QStringLiteral("CisloZakazky"), QString(), nullptr);
+}
+
+TEST_F(PrenostvurceTest, ColumnsFitTheirTextsWithinTheDialog) {
+    struct Case {
+        const char* name;
+        TPrenostvurce::Geometry opened;
+        QSize resized;           // by the user once open; empty: not
+        std::vector<int> whole;  // the columns whose texts show whole
+    };
+    // Where not everything fits, the wide names give way and the numbers stay whole.
+    const Case cases[] = {
+        {"design size", {}, {}, {1, 2, 3}},
+        {"smallest", {false, 320, 200}, {}, {1}},
+        {"made smaller", {}, {330, 300}, {1}},
+        {"made larger again", {false, 320, 200}, {780, 500}, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrenostvurce::RememberedGeometry() = c.opened;
+        qint32 id = 0;
+        Answer([&](TPrenostvurce& d) {
+            if (!c.resized.isEmpty()) {
+                d.resize(c.resized);
+                QTest::qWait(10);
+            }
+            const QHeaderView* header = d.dxTreeList1->horizontalHeader();
+            int right = 0;
+            for (int i = 1; i < 4; ++i)
+                right = std::max(right, header->sectionViewportPosition(i) + header->sectionSize(i));
+            // The last column ends at the list's edge: not cut, and no gap after it.
+            EXPECT_EQ(right, d.dxTreeList1->viewport()->width());
+            for (const int i : c.whole) EXPECT_GE(header->sectionSize(i), TextsWidth(d, i)) << i;
+            if (c.whole.size() == 1) {
+                EXPECT_LT(header->sectionSize(3), TextsWidth(d, 3));  // the case does cut
+            }
+        });
+        Orders(id, QString());
+    }
+}
+
+TEST_F(PrenostvurceTest, AnEmptyListSaysSo) {
+    struct Case {
+        const char* typed;
+        bool said;
+    };
+    for (const Case& c : {Case{"zzz", true}, Case{"30", false}}) {
+        SCOPED_TRACE(c.typed);
+        qint32 id = 0;
+        bool said = !c.said;
+        QRect where, list;
+        Answer([&](TPrenostvurce& d) {
+            said = d.LabelNicNenalezeno->isVisible();
+            where = d.LabelNicNenalezeno->geometry();
+            list = d.dxTreeList1->viewport()->rect();
+        });
+        Orders(id, c.typed);
+        EXPECT_EQ(said, c.said);
+        if (c.said) {
+            EXPECT_EQ(where, list);
+        }
+    }
+    EXPECT_EQ(TPrenostvurce().LabelNicNenalezeno->text(), QStringLiteral("Nic nenalezeno."));
 }
 
 TEST_F(PrenostvurceTest, ChoosingAndCancelling) {
@@ -362,6 +428,29 @@ TEST_F(PrenostvurceTest, OnExitPassesAServerErrorOn) {
                                        QStringLiteral("Cislo"), &edit),
                  db::DatabaseError);
     EXPECT_EQ(id, 0);
+}
+
+TEST(Prenostvurce, FitColumnWidths) {
+    struct Case {
+        const char* name;
+        QList<int> wanted;
+        int available;
+        QList<int> widths;
+    };
+    const Case cases[] = {
+        {"room to spare goes to the last", {0, 50, 100, 80}, 300, {0, 50, 100, 150}},
+        {"exactly", {0, 50, 100}, 150, {0, 50, 100}},
+        {"the widest cut to a common width", {0, 50, 400, 300}, 450, {0, 50, 200, 200}},
+        {"the narrow ones keep theirs", {100, 120, 500}, 400, {100, 120, 180}},
+        {"leftover pixels", {40, 400, 300}, 341, {40, 151, 150}},
+        {"all cut", {300, 300}, 100, {50, 50}},
+        {"no room", {50, 60}, 0, {0, 0}},
+        {"nothing shown", {0, 0}, 100, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FitColumnWidths(c.wanted, c.available), c.widths);
+    }
 }
 
 TEST(Prenostvurce, OnChangeClearsOnlyTheOtherEdits) {

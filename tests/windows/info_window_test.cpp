@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "windows/info_window.h"
+#include "windows/window_placement.h"
 
 using namespace korvitan::windows;
 
@@ -154,4 +158,121 @@ TEST(InfoWindow, ClosingOnlyHidesAndKeepsTheText) {
     form.pause = "Pokračovat";
     info.RefreshInfo(&form, false);
     EXPECT_EQ(info.InfoText(), kPaused + '\r' + Lines(TaskLines("první | druhá")));
+}
+
+namespace {
+
+// A settings file of the test's own.
+class InfoWindowPlacement : public ::testing::Test {
+protected:
+    QString File() const { return dir_.filePath("places.ini"); }
+    static QRect Screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // The window as it shows when made for key; the position of a window not shown yet is its frame's.
+    QRect Shown(const QString& key) const {
+        TFInfo info(false, {});
+        info.RememberPlacement(key, File());
+        info.show();
+        return info.geometry();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+}  // namespace
+
+TEST_F(InfoWindowPlacement, KeptPerUserOnEachServersDatabase) {
+    const QString novak = PlacementKey("sql\\ERP", "Výroba", "Novák");
+    struct Leave {
+        const char* name;
+        std::function<void(TFInfo&)> how;
+        QRect place;
+    };
+    const Leave ways[] = {
+        {"hidden", [](TFInfo& w) { w.hide(); }, {40, 50, 300, 200}},
+        {"closed", [](TFInfo& w) { w.close(); }, {60, 70, 310, 210}},
+        {"open at the program's end", [](TFInfo&) {}, {80, 90, 320, 220}},
+    };
+    for (const Leave& way : ways) {
+        SCOPED_TRACE(way.name);
+        {
+            TFInfo info(false, {});
+            info.RememberPlacement(novak, File());
+            info.show();
+            info.setGeometry(way.place);
+            way.how(info);
+        }
+        EXPECT_EQ(Shown(novak), way.place);
+    }
+
+    struct Case {
+        const char* name;
+        QString key;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"names in another case", PlacementKey("SQL\\erp", "VÝROBA", " novák "), true},
+        {"another user", PlacementKey("sql\\ERP", "Výroba", "Dvořák"), false},
+        {"another database", PlacementKey("sql\\ERP", "Sklad", "Novák"), false},
+        {"another instance of the server", PlacementKey("sql\\TEST", "Výroba", "Novák"), false},
+    };
+    const QRect unknown = Shown("nobody");
+    ASSERT_NE(unknown, ways[2].place);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Shown(c.key), c.restored ? ways[2].place : unknown);
+    }
+}
+
+TEST_F(InfoWindowPlacement, ASavedPlaceOffTheScreenComesInside) {
+    const QRect s = Screen();
+    struct Case {
+        const char* name;
+        QRect saved, placed;
+    };
+    const Case cases[] = {
+        {"inside", {s.left() + 100, s.top() + 100, 300, 200}, {s.left() + 100, s.top() + 100, 300, 200}},
+        {"on a screen no longer there", {s.right() + 700, s.top() + 100, 300, 200},
+         {s.right() + 1 - 300, s.top() + 100, 300, 200}},
+        {"above the top", {s.left() + 100, s.top() - 50, 300, 200}, {s.left() + 100, s.top(), 300, 200}},
+        {"larger than the screen", {s.left() - 10, s.top() - 10, s.width() + 200, s.height() + 100}, s},
+    };
+    QSize frame;  // what the frame adds to the window's size
+    {
+        TFInfo info(false, {});
+        info.show();
+        frame = info.frameGeometry().size() - info.size();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowPlacement(File(), "InfoOkno", "k").Save({c.saved, c.saved.size() - frame});
+        TFInfo info(false, {});
+        info.RememberPlacement("k", File());
+        info.show();
+        EXPECT_EQ(info.frameGeometry(), c.placed);
+        EXPECT_TRUE(s.contains(info.frameGeometry()));
+    }
+}
+
+TEST(WindowPlacement, FitIntoAreas) {
+    const QRect left(0, 0, 1920, 1040), right(1920, 0, 1280, 1024);
+    struct Case {
+        const char* name;
+        QRect rect;
+        QList<QRect> areas;
+        QRect fitted;
+    };
+    const Case cases[] = {
+        {"inside the second screen", {2000, 100, 300, 200}, {left, right}, {2000, 100, 300, 200}},
+        {"across both: into the one with more of it", {1800, 100, 300, 200}, {left, right}, {1920, 100, 300, 200}},
+        {"below the bottom", {100, 1000, 300, 200}, {left, right}, {100, 840, 300, 200}},
+        {"on no screen: the first", {5000, 3000, 300, 200}, {left, right}, {1620, 840, 300, 200}},
+        {"taller than the screen", {100, -20, 300, 2000}, {left}, {100, 0, 300, 1040}},
+        {"no screens", {5, 5, 10, 10}, {}, {5, 5, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FitIntoAreas(c.rect, c.areas), c.fitted);
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -30,12 +31,34 @@ TEST(LoginForm, StatusTextAndCaption) {
     SetApplicationTitle(DefaultApplicationTitle());
     TfrLoginForm form;
     form.Prepare("", "", "x");
-    EXPECT_EQ(form.StatusBar1->currentMessage(), "SERVER:    DB: ");
+    EXPECT_EQ(form.StatusText->text(), "SERVER:    DB: ");
     form.Prepare("sql\\ERP", "Výroba", "x");
-    EXPECT_EQ(form.StatusBar1->currentMessage(), "SERVER: sql\\ERP   DB: Výroba");
-    EXPECT_EQ(form.StatusBar1->toolTip(), form.StatusBar1->currentMessage());
+    EXPECT_EQ(form.StatusText->text(), "SERVER: sql\\ERP   DB: Výroba");
+    EXPECT_EQ(form.StatusBar1->toolTip(), form.StatusText->text());
     EXPECT_EQ(form.windowTitle(), "Korvitan - morvadel v1.7");
     EXPECT_EQ(form.EditHeslo->echoMode(), QLineEdit::Password);
+}
+
+TEST(LoginForm, TheStatusBarShowsTheWholeServerAndDatabaseName) {
+    struct Case {
+        QString server, db;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"127.0.0.1,1433", "KorvitanDemo"},
+        {"erp-sql.vyroba.example.cz\\PRODUKCE", "KorvitanVyroba2024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.db.toStdString());
+        TfrLoginForm form;
+        form.Prepare(c.server, c.db, "x");
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_GE(form.StatusText->contentsRect().width(),
+                  form.StatusText->fontMetrics().horizontalAdvance(form.StatusText->text()));
+        EXPECT_GE(form.width(), 241);
+        EXPECT_EQ(form.minimumSize(), form.maximumSize());  // still a fixed size
+    }
 }
 
 namespace {
