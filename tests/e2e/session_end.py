@@ -98,7 +98,13 @@ class SessionEnd(Session):
     def server_out_of_reach(self):
         """The server stops answering: the program ends within the connect time-out anyway."""
         opened = self.seed_open_row()
-        self.start_signed_in()
+        icon = self.start_signed_in()
+        # The sign-in's last batch is logged before its reply goes out: a server stopped in between
+        # would hold the program in that statement, not in the closing row. A form opened and left
+        # with Esc shows that the program has taken every reply and waits for the user.
+        form = self.open_task_form(icon)
+        self.key("Escape")
+        self.wait_closed(form)
         sim = self.process("sim")
         sim.send_signal(signal.SIGSTOP)
         try:
