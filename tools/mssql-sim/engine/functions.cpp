@@ -232,6 +232,32 @@ void fnFit(sqlite3_context* ctx, int, sqlite3_value** a) {
         result(ctx, v);
     });
 }
+// t_dec(x, precision, scale, fromType): conversion to decimal(p, s).
+void fnDec(sqlite3_context* ctx, int, sqlite3_value** a) {
+    guarded(ctx, [&] {
+        std::string from = textArg(a[3]);
+        result(ctx, toDecimal(arg(a[0]), sqlite3_value_int(a[1]), sqlite3_value_int(a[2]), from.c_str()));
+    });
+}
+// t_dectext(x, scale, maxChars): a decimal as text, with all its decimals ("1.50").
+void fnDecText(sqlite3_context* ctx, int, sqlite3_value** a) {
+    guarded(ctx, [&] {
+        if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+        std::string s = decimalText(arg(a[0]), sqlite3_value_int(a[1]));
+        int n = sqlite3_value_int(a[2]);
+        if (n > 0 && s.size() > static_cast<size_t>(n))
+            throw SqlError(8115, 16, 2, "Arithmetic overflow error converting numeric to data type varchar.",
+                           ErrorScope::Statement);
+        result(ctx, s);
+    });
+}
+// t_round(x, places): ROUND of a decimal, in decimal digits.
+void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    guarded(ctx, [&] {
+        if (anyNull(argc, a)) return sqlite3_result_null(ctx);
+        result(ctx, roundDecimal(arg(a[0]), sqlite3_value_int(a[1])));
+    });
+}
 SqlError divideByZero() { return SqlError(8134, 16, 1, "Divide by zero error encountered.", ErrorScope::Batch); }
 void fnDiv(sqlite3_context* ctx, int argc, sqlite3_value** a) {
     guarded(ctx, [&] {
@@ -256,6 +282,15 @@ void fnMod(sqlite3_context* ctx, int argc, sqlite3_value** a) {
         int64_t d = std::get<int64_t>(y);
         if (d == 0) throw divideByZero();
         result(ctx, std::get<int64_t>(x) % d);
+    });
+}
+// The remainder of decimals: the sign of the dividend, as T-SQL's %.
+void fnFmod(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    guarded(ctx, [&] {
+        if (anyNull(argc, a)) return sqlite3_result_null(ctx);
+        double y = sqlite3_value_double(a[1]);
+        if (y == 0) throw divideByZero();
+        sqlite3_result_double(ctx, std::fmod(sqlite3_value_double(a[0]), y));
     });
 }
 void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** a) {
@@ -473,7 +508,9 @@ void registerFunctions(sqlite3* db, FunctionHost& host, TextCollator& collator) 
     static const Fn fns[] = {
         {"t_getdate", 0, fnGetDate, false}, {"t_suser", 0, fnSuser, false},
         {"t_dt", 1, fnDt, false},           {"t_dt", 2, fnDt, false},
-        {"t_int", 3, fnInt, true},
+        {"t_int", 3, fnInt, true},          {"t_dec", 4, fnDec, true},
+        {"t_dectext", 3, fnDecText, true},  {"t_round", 2, fnRound, true},
+        {"t_fmod", 2, fnFmod, true},
         {"t_float", 1, fnFloat, true},      {"t_bit", 1, fnBit, true},
         {"t_text", 3, fnText, true},        {"t_fit", 2, fnFit, true},
         {"t_div", 2, fnDiv, true},          {"t_mod", 2, fnMod, true},

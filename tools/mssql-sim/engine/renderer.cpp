@@ -23,8 +23,9 @@ namespace {
 
 int precedence(SqlType::Base b) {
     switch (b) {
-    case SqlType::DateTime: return 10;
-    case SqlType::Float: return 9;
+    case SqlType::DateTime: return 11;
+    case SqlType::Float: return 10;
+    case SqlType::Decimal: return 9;
     case SqlType::BigInt: return 8;
     case SqlType::Int: return 7;
     case SqlType::SmallInt: return 6;
@@ -64,12 +65,73 @@ SqlError notRecognized(const std::string& name) {
 SqlType textType(size_t chars, bool national) {
     SqlType t;
     t.base = national ? SqlType::NVarChar : SqlType::VarChar;
-    t.length = static_cast<int>(std::max<size_t>(1, chars));
-    if (t.length > 4000) t.base = national ? SqlType::NText : SqlType::Text;
+    // A literal longer than nvarchar's 4000 characters is nvarchar(max).
+    t.length = chars > 4000 ? -1 : static_cast<int>(std::max<size_t>(1, chars));
     return t;
 }
 
 SqlType intType() { return SqlType{SqlType::Int, 0}; }
+
+// decimal(p, s) as the result of an expression: SQL Server caps the precision at 38 and gives up
+// scale (down to 6 when the integral part needs more than 32 digits) to keep the integral part.
+SqlType decimalType(int p, int s) {
+    if (p > 38) {
+        const int integral = p - s;
+        s = integral < 32 ? std::min(s, 38 - integral) : std::min(s, 6);
+        p = 38;
+    }
+    SqlType t;
+    t.base = SqlType::Decimal;
+    t.precision = std::max(1, p);
+    t.scale = std::max(0, std::min(s, t.precision));
+    return t;
+}
+
+// An integer operand of decimal arithmetic counts as the decimal that holds all its values.
+SqlType asDecimal(const SqlType& t) {
+    switch (t.base) {
+    case SqlType::Decimal: return t;
+    case SqlType::BigInt: return decimalType(19, 0);
+    case SqlType::SmallInt: return decimalType(5, 0);
+    case SqlType::TinyInt: return decimalType(3, 0);
+    case SqlType::Bit: return decimalType(1, 0);
+    default: return decimalType(10, 0);
+    }
+}
+
+// The result type of decimal arithmetic, from SQL Server's documented rules.
+SqlType decimalResult(const std::string& op, const SqlType& a, const SqlType& b) {
+    const SqlType x = asDecimal(a), y = asDecimal(b);
+    const int p1 = x.precision, s1 = x.scale, p2 = y.precision, s2 = y.scale;
+    if (op == "*") return decimalType(p1 + p2 + 1, s1 + s2);
+    if (op == "/") {
+        const int s = std::max(6, s1 + p2 + 1);
+        return decimalType(p1 - s1 + s2 + s, s);
+    }
+    if (op == "%") return decimalType(std::min(p1 - s1, p2 - s2) + std::max(s1, s2), std::max(s1, s2));
+    return decimalType(std::max(s1, s2) + std::max(p1 - s1, p2 - s2) + 1, std::max(s1, s2));
+}
+
+// The decimal(p, s) of a literal such as 12.345 (decimal(5,3)) or .5 (decimal(1,1)).
+SqlType literalDecimal(const std::string& text) {
+    int before = 0, after = 0;
+    bool point = false, leading = true;
+    for (char c : text) {
+        if (c == '.') {
+            point = true;
+        } else if (point) {
+            ++after;
+        } else if (!(leading && c == '0')) {
+            leading = false;
+            ++before;
+        }
+    }
+    return decimalType(std::max(1, before + after), after);
+}
+
+std::string decimalSql(const std::string& sql, const SqlType& t, const char* from = "numeric") {
+    return "t_dec(" + sql + ", " + std::to_string(t.precision) + ", " + std::to_string(t.scale) + ", '" + from + "')";
+}
 
 }  // namespace
 
@@ -78,8 +140,15 @@ SqlType higherType(const SqlType& a, const SqlType& b) {
     if (b.base == SqlType::Null) return a;
     if (a.isText() && b.isText() && !a.isLob() && !b.isLob()) {
         SqlType t = precedence(a.base) >= precedence(b.base) ? a : b;
-        t.length = std::max(a.length, b.length);
+        t.length = a.isMax() || b.isMax() ? -1 : std::max(a.length, b.length);
         return t;
+    }
+    // Two exact numbers, one a decimal: the decimal that holds both.
+    if ((a.base == SqlType::Decimal || b.base == SqlType::Decimal) && (a.isInteger() || a.base == SqlType::Decimal) &&
+        (b.isInteger() || b.base == SqlType::Decimal)) {
+        const SqlType x = asDecimal(a), y = asDecimal(b);
+        const int s = std::max(x.scale, y.scale);
+        return decimalType(std::max(x.precision - x.scale, y.precision - y.scale) + s, s);
     }
     return precedence(a.base) >= precedence(b.base) ? a : b;
 }
@@ -93,6 +162,16 @@ std::string Renderer::bind(const SqlValue& v) {
 
 std::string Renderer::explicitConvert(const std::string& sql, const SqlType& from, const SqlType& to) {
     if (from.base == SqlType::Null) return sql;
+    if (to.base == SqlType::Decimal) {
+        if (from.base == SqlType::DateTime)
+            throw SqlError(529, 16, 2, "Explicit conversion from data type datetime to " + typeName(to) +
+                                           " is not allowed.", ErrorScope::Statement);
+        if (from.base == SqlType::Decimal && from.scale <= to.scale && from.precision - from.scale <= to.precision - to.scale)
+            return sql;
+        return decimalSql(sql, to, numberSourceName(from));
+    }
+    if (from.base == SqlType::Decimal && to.isText())
+        return "t_dectext(" + sql + ", " + std::to_string(from.scale) + ", " + std::to_string(to.limit()) + ")";
     if (to.isInteger() && to.base != SqlType::Bit) {
         if (from.isInteger() && precedence(from.base) <= precedence(to.base)) return sql;
         if (from.isInteger() || from.base == SqlType::Float)
@@ -113,18 +192,18 @@ std::string Renderer::explicitConvert(const std::string& sql, const SqlType& fro
         return "t_dt(" + sql + ")";
     }
     // to text
-    int n = to.isLob() ? 0 : to.length;
-    if (from.isText() && (n == 0 || (!from.isLob() && from.length > 0 && from.length <= n))) return sql;
+    int n = to.limit();
+    if (from.isText() && (n == 0 || (from.limit() > 0 && from.limit() <= n))) return sql;
     return "t_text(" + sql + ", " + (from.base == SqlType::DateTime ? "1" : "0") + ", " + std::to_string(n) + ")";
 }
 
 std::string Renderer::assign(const std::string& sql, const SqlType& from, const SqlType& to) {
     if (from.base == SqlType::Null) return sql;
     if (to.isText()) {
-        int n = to.isLob() ? 0 : to.length;
+        int n = to.limit();
         std::string s = sql;
         if (!from.isText()) s = "t_text(" + sql + ", " + (from.base == SqlType::DateTime ? "1" : "0") + ", 0)";
-        else if (n == 0 || (!from.isLob() && from.length > 0 && from.length <= n)) return sql;
+        else if (n == 0 || (from.limit() > 0 && from.limit() <= n)) return sql;
         return n == 0 ? s : "t_fit(" + s + ", " + std::to_string(n) + ")";
     }
     if (to.isNumeric() && from.base == SqlType::DateTime)
@@ -543,14 +622,16 @@ std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
         errno = 0;
         long long v = std::strtoll(e.text.c_str(), nullptr, 10);
         if (errno == ERANGE) {
-            type.base = SqlType::Float;  // beyond bigint: SQL Server makes it a decimal
+            type = literalDecimal(e.text);  // beyond bigint: a decimal
             return e.text + ".0";
         }
         type.base = (v > INT32_MAX || v < INT32_MIN) ? SqlType::BigInt : SqlType::Int;
         return e.text;
     }
     case Expr::FloatLit:
-        type.base = SqlType::Float;
+        // 1.5 is decimal(2,1); only a literal with an exponent (1.5E0) is a float.
+        if (e.text.find_first_of("eE") != std::string::npos) type.base = SqlType::Float;
+        else type = literalDecimal(e.text);
         return e.text;
     case Expr::StringLit:
         type = textType(utf8Length(e.text), e.national);
@@ -597,7 +678,7 @@ std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
         if (op == "+" && (ta.isText() || ta.base == SqlType::Null) && (tb.isText() || tb.base == SqlType::Null) &&
             (ta.isText() || tb.isText())) {
             type = higherType(ta, tb);
-            if (!type.isLob()) {
+            if (!type.isLob() && !type.isMax()) {
                 type.length = std::min(4000, (ta.length > 0 ? ta.length : 1) + (tb.length > 0 ? tb.length : 1));
             }
             return "(" + a + " || " + b + ")";
@@ -621,6 +702,14 @@ std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
         if (type.base == SqlType::Bit) type = intType();
         if (ta.isText()) a = explicitConvert(a, ta, type);
         if (tb.isText()) b = explicitConvert(b, tb, type);
+        if (type.base == SqlType::Decimal && op != "^" && op != "&" && op != "|") {
+            // Exact arithmetic: the double result rounded to the result's scale. A decimal
+            // column may hand SQLite an integer; division must not truncate.
+            type = decimalResult(op, ta.isText() ? type : ta, tb.isText() ? type : tb);
+            if (op == "/") return decimalSql("t_div(CAST(" + a + " AS REAL), " + b + ")", type);
+            if (op == "%") return decimalSql("t_fmod(" + a + ", " + b + ")", type);
+            return decimalSql("(" + a + " " + op + " " + b + ")", type);
+        }
         if (op == "/") return "t_div(" + a + ", " + b + ")";
         if (op == "%") return "t_mod(" + a + ", " + b + ")";
         if (op == "^") return "((" + a + " | " + b + ") - (" + a + " & " + b + "))";
@@ -635,7 +724,7 @@ std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
         if (e.args.size() > 1 && e.args[1]->kind != Expr::IntLit)
             throw err::unsupported("a CONVERT style that is not a number");
         if (type.isText() && from.base == SqlType::DateTime && e.args.size() > 1) {
-            int n = type.isLob() ? 0 : type.length;
+            int n = type.limit();
             return "t_dtstyle(" + a + ", " + e.args[1]->text + ", " + std::to_string(n) + ")";
         }
         return explicitConvert(a, from, type);
@@ -807,6 +896,11 @@ std::string Renderer::func(const Expr& e, Scope& sc, SqlType& type) {
             throw SqlError(8117, 16, 1, "Operand data type " + typeName(t) + " is invalid for " +
                                             std::string(n == "SUM" ? "sum" : "avg") + " operator.",
                            ErrorScope::Statement);
+        if (t.base == SqlType::Decimal) {
+            // SUM keeps the scale, AVG at least 6 decimals; both at precision 38.
+            type = decimalType(38, n == "SUM" ? t.scale : std::max(6, t.scale));
+            return decimalSql((n == "SUM" ? "sum(" : "avg(") + d + a + ")", type);
+        }
         type = t.base == SqlType::Float ? t : (t.base == SqlType::BigInt ? t : intType());
         if (n == "SUM") return "sum(" + d + a + ")";
         if (type.base == SqlType::Float) return "avg(" + d + a + ")";
@@ -944,10 +1038,16 @@ std::string Renderer::func(const Expr& e, Scope& sc, SqlType& type) {
         if (n == "ROUND") {
             argc(2, 3);
             SqlType t1;
-            std::string sql = "round(" + a + ", " + arg(1, t1) + ")";
-            return t.isInteger() ? "CAST(" + sql + " AS INTEGER)" : sql;
+            // Exact numbers round in decimal digits, negative places too (ROUND(1250, -2) = 1300).
+            if (t.isInteger() || t.base == SqlType::Decimal) return "t_round(" + a + ", " + arg(1, t1) + ")";
+            return "round(" + a + ", " + arg(1, t1) + ")";
         }
         if (t.isInteger()) return a;
+        if (t.base == SqlType::Decimal) {
+            type = decimalType(t.precision, 0);
+            return std::string(n == "FLOOR" ? "t_dec(floor(" : "t_dec(ceil(") + a + "), " +
+                   std::to_string(type.precision) + ", 0, 'numeric')";
+        }
         return std::string(n == "FLOOR" ? "CAST(floor(" : "CAST(ceil(") + a + ") AS REAL)";
     }
     if (n == "DATEDIFF" || n == "DATEADD" || n == "DATEPART") {

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ScalarValues,
-    ::testing::Values(ValueCase{"SELECT 7/2", "3"}, ValueCase{"SELECT -7/2", "-3"}, ValueCase{"SELECT 7/2.0", "3.5"},
+    ::testing::Values(ValueCase{"SELECT 7/2", "3"}, ValueCase{"SELECT -7/2", "-3"}, ValueCase{"SELECT 7/2.0", "3.500000"},
                       ValueCase{"SELECT 7 % 3", "1"}, ValueCase{"SELECT N'5' + 1", "6"},
                       ValueCase{"DECLARE @b bit SET @b = -1 SELECT @b", "1"},
                       ValueCase{"DECLARE @b bit SET @b = 0 SELECT @b", "0"},
