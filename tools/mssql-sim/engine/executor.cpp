@@ -35,6 +35,10 @@ const char* textSourceName(const SqlType& t) {
     return (t.base == SqlType::VarChar || t.base == SqlType::Char || t.base == SqlType::Text) ? "varchar" : "nvarchar";
 }
 
+// A column's T-SQL type as SQLite declares it (the catalog reads it back); SQLite takes a number
+// in parentheses only, so "nvarchar(max)" goes quoted.
+std::string declaredType(const SqlType& t) { return t.isMax() ? quoteIdent(typeName(t)) : typeName(t); }
+
 std::string sqlitePart(const std::string& msg, const std::string& prefix) {
     return msg.rfind(prefix, 0) == 0 ? msg.substr(prefix.size()) : std::string();
 }
@@ -451,7 +455,7 @@ void Executor::selectInto(const Statement& st) {
                                             "' in table '" + target.name() + "' is specified more than once.",
                            ErrorScope::Statement);
         SqlType t = c.type.base == SqlType::Null ? SqlType{SqlType::Int, 0} : c.type;
-        create += (i ? ", " : "") + quoteIdent(c.name) + " " + typeName(t) + (t.isText() ? " COLLATE \"TSQL\"" : "");
+        create += (i ? ", " : "") + quoteIdent(c.name) + " " + declaredType(t) + (t.isText() ? " COLLATE \"TSQL\"" : "");
         names += (i ? ", " : "") + quoteIdent(c.name);
     }
     runSql(create + ")", {});
@@ -705,7 +709,7 @@ void Executor::createTable(const Statement& st) {
 
 // Type, nullability, default and collation of a column as SQLite declares it.
 std::string Executor::columnSql(const ColumnDef& c, Renderer& r) {
-    std::string sql = typeName(c.type);
+    std::string sql = declaredType(c.type);
     if (c.notNull) sql += " NOT NULL";
     if (c.defaultValue) {
         RenderedQuery q = r.scalar(*c.defaultValue);

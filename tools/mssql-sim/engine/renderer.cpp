@@ -72,6 +72,17 @@ SqlType textType(size_t chars, bool national) {
 
 SqlType intType() { return SqlType{SqlType::Int, 0}; }
 
+SqlError notGrouped(const std::string& column) {
+    return SqlError(8120, 16, 1, "Column '" + column +
+                                     "' is invalid in the select list because it is not contained in either an aggregate function or the GROUP BY clause.",
+                    ErrorScope::Batch);
+}
+
+SqlError notComparable() {
+    return SqlError(306, 16, 2, "The text, ntext, and image data types cannot be compared or sorted, except when using IS NULL or LIKE operator.",
+                    ErrorScope::Batch);
+}
+
 // decimal(p, s) as the result of an expression: SQL Server caps the precision at 38 and gives up
 // scale (down to 6 when the integral part needs more than 32 digits) to keep the integral part.
 SqlType decimalType(int p, int s) {
@@ -277,6 +288,42 @@ void Renderer::collectColumns(const Expr& e, std::vector<const Expr*>& out) {
         if (a) collectColumns(*a, out);
 }
 
+// The same expression as written in GROUP BY: columns compare by what they resolve to.
+bool Renderer::sameExpr(const Expr& a, const Expr& b, Scope& sc) {
+    if (a.kind != b.kind) return false;
+    if (a.kind == Expr::Column) {
+        const Resolved ra = resolve(a, sc), rb = resolve(b, sc);
+        return ra.column == rb.column && ra.source == rb.source;
+    }
+    if (a.query || b.query) return false;
+    if (!equalsNoCase(a.text, b.text) || a.args.size() != b.args.size() || a.negated != b.negated || a.star != b.star ||
+        a.distinct != b.distinct || !(a.castType == b.castType))
+        return false;
+    for (size_t i = 0; i < a.args.size(); ++i) {
+        if (!a.args[i] || !b.args[i]) {
+            if (a.args[i] != b.args[i]) return false;
+            continue;
+        }
+        if (!sameExpr(*a.args[i], *b.args[i], sc)) return false;
+    }
+    return true;
+}
+
+// Error 8120 for a column of this query outside the aggregates and the GROUP BY expressions.
+void Renderer::checkGrouped(const Expr& e, const Select& s, Scope& sc) {
+    if (e.kind == Expr::Func && isAggregate(e.text)) return;
+    if (e.query) return;  // subqueries are queries of their own
+    for (const auto& g : s.groupBy)
+        if (sameExpr(e, *g, sc)) return;
+    if (e.kind == Expr::Column) {
+        const Resolved r = resolve(e, sc);
+        if (r.owner == &sc) throw notGrouped(r.source->alias + "." + r.column->name);
+        return;
+    }
+    for (const auto& a : e.args)
+        if (a) checkGrouped(*a, s, sc);
+}
+
 // An aggregate whose columns all belong to an enclosing query is that query's aggregate
 // (SQL Server allows it in a correlated subquery; SQLite does not).
 bool Renderer::outerAggregate(const Expr& e, Scope& sc, Scope*& target) {
@@ -424,10 +471,15 @@ RenderedQuery Renderer::selectCore(const Select& s, Scope* parent, bool withOrde
         std::string fromSql = s.from.empty() ? "" : from(s.from, sc);
         std::string whereSql, groupSql, havingSql;
         SqlType t;
-        if (s.where) whereSql = expr(*s.where, sc, t);
+        if (s.where) {
+            sc.inWhere = true;
+            whereSql = expr(*s.where, sc, t);
+            sc.inWhere = false;
+        }
         for (size_t i = 0; i < s.groupBy.size(); ++i) {
             if (i) groupSql += ", ";
             groupSql += expr(*s.groupBy[i], sc, t);
+            if (t.isLob()) throw notComparable();
         }
         if (s.having) havingSql = expr(*s.having, sc, t);
 
@@ -477,6 +529,28 @@ RenderedQuery Renderer::selectCore(const Select& s, Scope* parent, bool withOrde
             if (now_ && std::stoul(now_->substr(1)) > bindMark) now_.reset();
             continue;
         }
+
+        if (s.distinct)
+            for (const Item& it : items)
+                if (it.col.type.isLob())
+                    throw SqlError(421, 16, 1, "The " + typeName(it.col.type) +
+                                                   " data type cannot be selected as DISTINCT because it is not comparable.",
+                                   ErrorScope::Batch);
+        // In a grouped query every column of the select list must be grouped or aggregated.
+        if (!s.groupBy.empty() || sc.aggregating)
+            for (const SelectItem& it : s.items) {
+                if (it.star)
+                    for (const Source& src : sc.sources) {
+                        if (!it.starQualifier.empty() && !equalsNoCase(src.alias, it.starQualifier)) continue;
+                        for (const ColumnMeta& c : src.columns) {
+                            bool grouped = false;
+                            for (const auto& g : s.groupBy)
+                                grouped = grouped || (g->kind == Expr::Column && resolve(*g, sc).column == &c);
+                            if (!grouped) throw notGrouped(src.alias + "." + c.name);
+                        }
+                    }
+                if (it.expr) checkGrouped(*it.expr, s, sc);
+            }
 
         RenderedQuery q;
         auto alias = [&](size_t i) {
@@ -554,6 +628,7 @@ RenderedQuery Renderer::selectCore(const Select& s, Scope* parent, bool withOrde
                         term = expr(e, sc, ty);
                     }
                 }
+                if (ty.isLob()) throw notComparable();
                 q.sql += term;
                 if (ty.isText()) q.sql += std::string(" COLLATE ") + quoteIdent("TSQL");
                 if (s.orderBy[i].desc) q.sql += " DESC";
@@ -872,8 +947,12 @@ std::string Renderer::func(const Expr& e, Scope& sc, SqlType& type) {
                 return "\"__g\".\"__h" + std::to_string(target->hoisted.size()) + "\"";
             }
             target->itemTouched = true;
+        } else {
+            if (sc.inWhere)
+                throw SqlError(147, 15, 1, "An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference.",
+                               ErrorScope::Batch);
+            sc.aggregating = true;  // an outer aggregate makes the enclosing query the grouped one
         }
-        sc.aggregating = true;
         if (n == "COUNT" || n == "COUNT_BIG") {
             type = n == "COUNT" ? intType() : SqlType{SqlType::BigInt, 0};
             if (e.star) return "count(*)";
