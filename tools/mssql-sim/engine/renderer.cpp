@@ -185,8 +185,8 @@ std::string Renderer::explicitConvert(const std::string& sql, const SqlType& fro
         return "t_dectext(" + sql + ", " + std::to_string(from.scale) + ", " + std::to_string(to.limit()) + ")";
     if (to.isInteger() && to.base != SqlType::Bit) {
         if (from.isInteger() && precedence(from.base) <= precedence(to.base)) return sql;
-        if (from.isInteger() || from.base == SqlType::Float)
-            return std::string("t_int(") + sql + ", '" + integerTypeName(to) + "', '" + typeName(from) + "')";
+        if (from.isInteger() || from.base == SqlType::Float || from.base == SqlType::Decimal)
+            return std::string("t_int(") + sql + ", '" + integerTypeName(to) + "', '" + numberSourceName(from) + "')";
         if (from.isText())
             return std::string("t_int(") + sql + ", '" + integerTypeName(to) + "', '" + textTypeName(from) + "')";
         throw SqlError(529, 16, 2, "Explicit conversion from data type " + typeName(from) + " to " + typeName(to) +
@@ -1159,6 +1159,184 @@ std::string Renderer::func(const Expr& e, Scope& sc, SqlType& type) {
         SqlType t;
         type = intType();
         return "t_datepart('" + n + "', " + arg(0, t) + ")";
+    }
+    // ---- more string functions ----
+    auto textArgument = [&](size_t i, SqlType& t) {
+        std::string a = arg(i, t);
+        if (!t.isText() && t.base != SqlType::Null) a = explicitConvert(a, t, textType(30, false)), t = textType(30, false);
+        return a;
+    };
+    if (n == "REPLICATE") {
+        argc(2, 2);
+        SqlType t, tn;
+        std::string a = textArgument(0, t), count = arg(1, tn);
+        // A non-max result stops at 8000 bytes: 4000 characters of nvarchar, 8000 of varchar.
+        const bool national = t.base != SqlType::VarChar && t.base != SqlType::Char && t.base != SqlType::Text;
+        type = textType(national ? 4000 : 8000, national);
+        if (t.isMax()) type.length = -1;
+        return "t_replicate(" + a + ", " + count + ", " + std::to_string(type.limit()) + ")";
+    }
+    if (n == "SPACE") {
+        argc(1, 1);
+        SqlType tn;
+        type = textType(8000, false);
+        return "t_replicate(' ', " + arg(0, tn) + ", 8000)";
+    }
+    if (n == "DATALENGTH") {
+        argc(1, 1);
+        SqlType t;
+        std::string a = arg(0, t);
+        type = t.isMax() || t.isLob() ? SqlType{SqlType::BigInt, 0} : intType();
+        if (t.isText()) {
+            const bool national = t.base == SqlType::NVarChar || t.base == SqlType::NChar || t.base == SqlType::NText;
+            return "t_datalength(" + a + ", " + (national ? "2" : "1") + ")";
+        }
+        int bytes = 4;
+        switch (t.base) {
+        case SqlType::BigInt: case SqlType::Float: case SqlType::DateTime: bytes = 8; break;
+        case SqlType::SmallInt: bytes = 2; break;
+        case SqlType::TinyInt: case SqlType::Bit: bytes = 1; break;
+        case SqlType::Decimal: bytes = t.precision <= 9 ? 5 : t.precision <= 19 ? 9 : t.precision <= 28 ? 13 : 17; break;
+        default: break;
+        }
+        return "CASE WHEN " + a + " IS NULL THEN NULL ELSE " + std::to_string(bytes) + " END";
+    }
+    if (n == "REVERSE") {
+        argc(1, 1);
+        std::string a = textArgument(0, type);
+        return "t_reverse(" + a + ")";
+    }
+    if (n == "STUFF") {
+        argc(4, 4);
+        SqlType t1, t2, t3;
+        std::string a = textArgument(0, type);
+        std::string sql = "t_stuff(" + a + ", " + arg(1, t1) + ", " + arg(2, t2) + ", " + textArgument(3, t3) + ")";
+        if (!type.isMax() && !type.isLob()) type = textType(4000, type.base != SqlType::VarChar && type.base != SqlType::Char);
+        return sql;
+    }
+    if (n == "PATINDEX") {
+        argc(2, 2);
+        SqlType t1, t2;
+        std::string p = textArgument(0, t1), a = textArgument(1, t2);
+        type = t2.isMax() || t2.isLob() ? SqlType{SqlType::BigInt, 0} : intType();
+        return "t_patindex(" + p + ", " + a + ")";
+    }
+    if (n == "ASCII" || n == "UNICODE") {
+        argc(1, 1);
+        SqlType t;
+        type = intType();
+        return "t_unicode(" + textArgument(0, t) + ", " + (n == "ASCII" ? "1" : "0") + ")";
+    }
+    if (n == "CHAR" || n == "NCHAR") {
+        argc(1, 1);
+        SqlType t;
+        type = textType(1, n == "NCHAR");
+        return "t_char(" + arg(0, t) + ", " + (n == "CHAR" ? "1" : "0") + ")";
+    }
+    if (n == "STR") {
+        argc(1, 3);
+        SqlType t, t1, t2;
+        std::string a = arg(0, t);
+        std::string length = e.args.size() > 1 ? arg(1, t1) : "10";
+        std::string decimals = e.args.size() > 2 ? arg(2, t2) : "0";
+        type = textType(10, false);
+        if (e.args.size() > 1 && e.args[1]->kind == Expr::IntLit) type.length = std::max(1, std::min(8000, std::stoi(e.args[1]->text)));
+        return "t_str(" + a + ", " + length + ", " + decimals + ")";
+    }
+    if (n == "QUOTENAME") {
+        argc(1, 2);
+        SqlType t, tq;
+        std::string sql = "t_quotename(" + textArgument(0, t);
+        if (e.args.size() == 2) sql += ", " + textArgument(1, tq);
+        type = textType(258, true);
+        return sql + ")";
+    }
+    if (n == "CONCAT_WS") {
+        if (e.args.size() < 3)
+            throw SqlError(189, 15, 1, "The concat_ws function requires 3 to 254 arguments.", ErrorScope::Compile);
+        // NULL arguments are left out together with their separator.
+        SqlType ts;
+        std::string sep = textArgument(0, ts);
+        std::string parts = "''";
+        std::string seen = "0";
+        for (size_t i = 1; i < e.args.size(); ++i) {
+            SqlType t;
+            std::string a = textArgument(i, t);
+            parts = "(" + parts + " || CASE WHEN " + a + " IS NULL THEN '' WHEN " + seen + " THEN ifnull(" + sep +
+                    ", '') || " + a + " ELSE " + a + " END)";
+            seen = "(" + seen + " OR " + a + " IS NOT NULL)";
+        }
+        type = textType(4000, true);
+        return parts;
+    }
+    // ---- more date functions ----
+    if (n == "GETUTCDATE") {
+        argc(0, 0);
+        type.base = SqlType::DateTime;
+        if (inDefault_) return "t_getdate()";
+        if (!now_) now_ = bind(formatIso(env_.now()));
+        return *now_;
+    }
+    if (n == "DATENAME") {
+        argc(2, 2);
+        const std::string part = e.args[0]->text;
+        (void)datePart(part, DateTime{}, 7);
+        SqlType t;
+        type = textType(30, true);
+        return "t_datename(" + quoteText(part) + ", " + arg(1, t) + ")";
+    }
+    if (n == "DATETIMEFROMPARTS") {
+        argc(7, 7);
+        std::string sql = "t_dtparts(";
+        for (size_t i = 0; i < 7; ++i) {
+            SqlType t;
+            sql += (i ? ", " : "") + arg(i, t);
+        }
+        type.base = SqlType::DateTime;
+        return sql + ")";
+    }
+    if (n == "ISDATE" || n == "ISNUMERIC") {
+        argc(1, 1);
+        SqlType t;
+        std::string a = arg(0, t);
+        type = intType();
+        if (n == "ISDATE" && t.base == SqlType::DateTime) return "CASE WHEN " + a + " IS NULL THEN 0 ELSE 1 END";
+        return (n == "ISDATE" ? "t_isdate(" : "t_isnumeric(") + a + ")";
+    }
+    // ---- more mathematical functions ----
+    if (n == "POWER") {
+        argc(2, 2);
+        SqlType t, t2;
+        std::string a = arg(0, t), b = arg(1, t2);
+        if (t.isText()) a = explicitConvert(a, t, SqlType{SqlType::Float, 0}), t.base = SqlType::Float;
+        // The result has the first argument's type; a decimal widens to precision 38.
+        type = t.base == SqlType::Decimal ? decimalType(38, t.scale) : t.isInteger() ? (t.base == SqlType::BigInt ? t : intType()) : SqlType{SqlType::Float, 0};
+        std::string sql = "t_power(" + a + ", " + b + ", " + (type.isInteger() ? "1" : "0") + ")";
+        return type.base == SqlType::Decimal ? decimalSql(sql, type) : sql;
+    }
+    if (n == "SQRT" || n == "LOG" || n == "LOG10" || n == "EXP" || n == "SQUARE") {
+        argc(1, 1);
+        SqlType t;
+        std::string a = arg(0, t);
+        if (t.isText()) a = explicitConvert(a, t, SqlType{SqlType::Float, 0});
+        type.base = SqlType::Float;
+        if (n == "SQUARE") return "(CAST(" + a + " AS REAL) * " + a + ")";
+        return "t_math('" + n + "', " + a + ")";
+    }
+    if (n == "PI") {
+        argc(0, 0);
+        type.base = SqlType::Float;
+        return "3.141592653589793";
+    }
+    // ---- system functions ----
+    if (n == "HOST_NAME" || n == "APP_NAME") {
+        argc(0, 0);
+        return bind(env_.systemValue(n, type));
+    }
+    if (n == "USER_NAME" || n == "CURRENT_USER" || n == "SCHEMA_NAME" || n == "SESSION_USER" || n == "USER") {
+        argc(0, 0);
+        type = textType(128, true);
+        return "'dbo'";  // every login works as the database owner here
     }
     throw notRecognized(n);
 }

@@ -103,6 +103,52 @@ const columnCases = [
   { sql: "SELECT N'žluťoučký' AS c", type: 'NVarChar', length: 18, value: 'žluťoučký' },
   { sql: 'SELECT CAST(NULL AS nvarchar(20)) AS c', type: 'NVarChar', length: 40, value: null },
   { sql: "SELECT CAST(N'dlouhý' AS ntext) AS c", type: 'NText', value: 'dlouhý' },
+  // nvarchar(max) and varchar(max): NVARCHAR with length 0xFFFF, the value in PLP chunks.
+  { sql: "SELECT CAST(N'dlouhý' AS nvarchar(max)) AS c", type: 'NVarChar', length: 0xFFFF, value: 'dlouhý' },
+  { sql: "SELECT CAST('' AS varchar(max)) AS c", type: 'NVarChar', length: 0xFFFF, value: '' },
+  { sql: 'SELECT CAST(NULL AS nvarchar(max)) AS c', type: 'NVarChar', length: 0xFFFF, value: null },
+  { sql: "SELECT REPLICATE(CAST(N'ž' AS nvarchar(max)), 9000) AS c", type: 'NVarChar', length: 0xFFFF,
+    value: 'ž'.repeat(9000) },  // more than one 8000-byte chunk
+  // decimal/numeric: DECIMALN with precision and scale, SQL Server's result types.
+  { sql: 'SELECT CAST(12.345 AS decimal(10,2)) AS c', type: 'DecimalN', length: 9, precision: 10, scale: 2, value: 12.35 },
+  { sql: 'SELECT CAST(-2.675 AS numeric(5,3)) AS c', type: 'DecimalN', length: 5, precision: 5, scale: 3, value: -2.675 },
+  { sql: 'SELECT 7 / 2.0 AS c', type: 'DecimalN', precision: 17, scale: 6, value: 3.5 },
+  { sql: 'SELECT 0.1 + 0.2 AS c', type: 'DecimalN', precision: 2, scale: 1, value: 0.3 },
+  { sql: 'SELECT CAST(1.5 AS decimal(4,2)) * 3 AS c', type: 'DecimalN', precision: 15, scale: 2, value: 4.5 },
+  { sql: 'SELECT CAST(123456789012 AS decimal(28,0)) * 1000 AS c', type: 'DecimalN', length: 17, precision: 38, scale: 0,
+    value: 123456789012000 },
+  { sql: 'SELECT CAST(NULL AS decimal(38,10)) AS c', type: 'DecimalN', length: 17, precision: 38, scale: 10, value: null },
+  { sql: 'SELECT SUM(x) AS c FROM (SELECT CAST(0.1 AS decimal(10,2)) AS x UNION ALL SELECT 0.2) AS t',
+    type: 'DecimalN', precision: 38, scale: 2, value: 0.3 },
+];
+
+// Built-ins beyond those the product sends: the value tedious reads.
+const builtinCases = [
+  { sql: "SELECT REPLICATE(N'ab', 3) AS c", value: 'ababab' },
+  { sql: "SELECT DATALENGTH(N'kůň ') AS c", value: 8 },
+  { sql: "SELECT STUFF(N'abcdef', 2, 3, N'XY') AS c", value: 'aXYef' },
+  { sql: "SELECT PATINDEX(N'%[0-9]%', N'ab12') AS c", value: 3 },
+  { sql: 'SELECT STR(123.456, 8, 2) AS c', value: '  123.46' },
+  { sql: "SELECT QUOTENAME(N'a]b') AS c", value: '[a]]b]' },
+  { sql: "SELECT DATENAME(month, '20240105') AS c", value: 'January' },
+  { sql: 'SELECT DATETIMEFROMPARTS(2024, 1, 5, 10, 15, 0, 500) AS c', value: new Date(Date.UTC(2024, 0, 5, 10, 15, 0, 500)) },
+  { sql: 'SELECT POWER(2, 10) AS c', value: 1024 },
+  { sql: "SELECT ISNUMERIC(N'12.5') AS c", value: 1 },
+  { sql: 'SELECT APP_NAME() AS c', value: 'Tedious' },
+];
+
+// Statements SQL Server refuses: error number and class.
+const refusalCases = [
+  { sql: 'SELECT name, COUNT(*) FROM #g GROUP BY id', number: 8120, class: 16 },
+  { sql: 'SELECT name, COUNT(*) FROM #g', number: 8120, class: 16 },
+  { sql: 'SELECT id FROM #g WHERE COUNT(*) > 1', number: 147, class: 15 },
+  { sql: 'SELECT note FROM #g ORDER BY note', number: 306, class: 16 },
+  { sql: 'SELECT COUNT(*) FROM #g GROUP BY note', number: 306, class: 16 },
+  { sql: "SELECT 1 FROM #g WHERE note = N'a'", number: 402, class: 16 },
+  { sql: 'SELECT DISTINCT note FROM #g', number: 421, class: 16 },
+  { sql: 'SELECT CAST(1000 AS decimal(5,2))', number: 8115, class: 16 },
+  { sql: "SELECT CAST(N'1,5' AS decimal(5,2))", number: 8114, class: 16 },
+  { sql: 'SELECT NOSUCHFUNCTION(1)', number: 195, class: 15 },
 ];
 
 test('column types and values', async (t) => {
@@ -119,6 +165,29 @@ test('column types and values', async (t) => {
       assert.deepEqual(r.sets.at(-1).rows, [[c.value]]);
     });
   }
+});
+
+test('built-in functions', async (t) => {
+  for (const c of builtinCases) {
+    await t.test(c.sql, async () => {
+      const r = await batch(session, c.sql);
+      ok(r, c.sql);
+      assert.deepEqual(r.sets.at(-1).rows, [[c.value]]);
+    });
+  }
+});
+
+test('refusals', async (t) => {
+  ok(await batch(session, 'CREATE TABLE #g (id int, name nvarchar(10), note ntext)'), 'CREATE TABLE #g');
+  for (const c of refusalCases) {
+    await t.test(c.sql, async () => {
+      const r = await batch(session, c.sql);
+      const errors = r.messages.filter((m) => m.class >= 11).map((m) => [m.number, m.class]);
+      assert.deepEqual(errors, [[c.number, c.class]]);
+      assert.ok(r.err, 'the request reports the error');
+    });
+  }
+  await batch(session, 'DROP TABLE #g');
 });
 
 test('several statements: row counts, result sets and an error in between', async () => {
