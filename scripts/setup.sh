@@ -12,6 +12,7 @@ KORVITAN_PACKAGES=(
   libsqlite3-dev libicu-dev
   clang libclang-rt-14-dev
   python3
+  nodejs npm
   xvfb xauth trayer xdotool x11-utils imagemagick fonts-dejavu-core dbus-daemon python3-gi
   locales
   lintian desktop-file-utils appstream

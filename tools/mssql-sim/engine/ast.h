@@ -10,14 +10,19 @@ namespace sim::tsql {
 
 // A T-SQL data type as declared (column, variable, CONVERT target) or inferred for an expression.
 struct SqlType {
-    enum Base : uint8_t { Null, Int, BigInt, SmallInt, TinyInt, Bit, Float, DateTime, NVarChar, VarChar, NChar, Char, NText, Text };
+    // The text types come last (isText).
+    enum Base : uint8_t { Null, Int, BigInt, SmallInt, TinyInt, Bit, Float, DateTime, Decimal, NVarChar, VarChar, NChar, Char, NText, Text };
     Base base = Null;
-    int length = 0;  // characters for the string types; 0 = unspecified
+    int length = 0;  // characters for the string types; 0 = unspecified, -1 = (max)
+    int precision = 0, scale = 0;  // decimal and numeric (one type in SQL Server)
 
     bool isText() const { return base >= NVarChar; }
     bool isInteger() const { return base == Int || base == BigInt || base == SmallInt || base == TinyInt || base == Bit; }
-    bool isNumeric() const { return isInteger() || base == Float; }
+    bool isNumeric() const { return isInteger() || base == Float || base == Decimal; }
     bool isLob() const { return base == NText || base == Text; }
+    bool isMax() const { return length < 0 && isText() && !isLob(); }
+    // The length a value of this type is cut or checked to; 0 when it has none (max, ntext).
+    int limit() const { return isLob() || length < 0 ? 0 : length; }
     bool operator==(const SqlType&) const = default;
 };
 

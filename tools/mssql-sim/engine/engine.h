@@ -20,19 +20,32 @@ struct DateTime {
     friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
+// An exact number as sent in DECIMALN: the unscaled value's magnitude (128 bits), its sign and
+// the scale that places the decimal point (12.50 in decimal(5,2) is 1250 and scale 2).
+struct Decimal {
+    uint64_t low = 0;
+    uint64_t high = 0;
+    bool negative = false;
+    uint8_t scale = 0;
+    friend bool operator==(const Decimal&, const Decimal&) = default;
+};
+
 // The column types the simulator sends; each maps to one TDS type (INTN 4, INTN 8, BITN, FLTN 8,
-// DATETIMN 8, NVARCHAR, NTEXT).
-enum class Type : uint8_t { Int, BigInt, Bit, Float, DateTime, NVarChar, NText };
+// DATETIMN 8, DECIMALN, NVARCHAR, NVARCHAR(max) in PLP chunks, NTEXT).
+enum class Type : uint8_t { Int, BigInt, Bit, Float, DateTime, Decimal, NVarChar, NVarCharMax, NText };
 
 struct ColumnInfo {
-    std::string name;      // may be empty (an unnamed expression)
+    std::string name;       // may be empty (an unnamed expression)
     Type type = Type::Int;
-    int maxChars = 0;      // NVarChar only: declared length in characters (1..4000)
+    int maxChars = 0;       // NVarChar only: declared length in characters (1..4000)
+    uint8_t precision = 0;  // Decimal only: 1..38
+    uint8_t scale = 0;      // Decimal only: 0..precision
     bool nullable = true;
 };
 
-// Null, an integer (Int, BigInt, Bit 0/1), a double, a datetime or UTF-8 text (NVarChar, NText).
-using Value = std::variant<std::monostate, int64_t, double, DateTime, std::string>;
+// Null, an integer (Int, BigInt, Bit 0/1), a double, a datetime, UTF-8 text (NVarChar,
+// NVarCharMax, NText) or an exact number (Decimal).
+using Value = std::variant<std::monostate, int64_t, double, DateTime, std::string, Decimal>;
 
 // An error or informational message as SQL Server reports it.
 struct Message {

@@ -17,12 +17,14 @@ Type wireType(const SqlType& t, int& maxChars) {
     case SqlType::Bit: return Type::Bit;
     case SqlType::Float: return Type::Float;
     case SqlType::DateTime: return Type::DateTime;
+    case SqlType::Decimal: return Type::Decimal;
     case SqlType::NText:
     case SqlType::Text: return Type::NText;
     case SqlType::NVarChar:
     case SqlType::VarChar:
     case SqlType::NChar:
     case SqlType::Char:
+        if (t.isMax()) return Type::NVarCharMax;
         maxChars = t.length > 0 && t.length <= 4000 ? t.length : 4000;
         return Type::NVarChar;
     default: return Type::Int;
@@ -32,6 +34,10 @@ Type wireType(const SqlType& t, int& maxChars) {
 const char* textSourceName(const SqlType& t) {
     return (t.base == SqlType::VarChar || t.base == SqlType::Char || t.base == SqlType::Text) ? "varchar" : "nvarchar";
 }
+
+// A column's T-SQL type as SQLite declares it (the catalog reads it back); SQLite takes a number
+// in parentheses only, so "nvarchar(max)" goes quoted.
+std::string declaredType(const SqlType& t) { return t.isMax() ? quoteIdent(typeName(t)) : typeName(t); }
 
 std::string sqlitePart(const std::string& msg, const std::string& prefix) {
     return msg.rfind(prefix, 0) == 0 ? msg.substr(prefix.size()) : std::string();
@@ -53,10 +59,18 @@ SqlValue convertValue(const SqlValue& v, const SqlType& from, const SqlType& to,
         return toInteger(v, to.base == SqlType::BigInt ? "bigint" : "int", textSourceName(from));
     case SqlType::Bit: return toBit(v);
     case SqlType::Float: return toFloat(v);
+    case SqlType::Decimal:
+        if (from.base == SqlType::DateTime)
+            throw SqlError(257, 16, 3, "Implicit conversion from data type datetime to " + typeName(to) +
+                                           " is not allowed. Use the CONVERT function to run this query.",
+                           ErrorScope::Statement);
+        return toDecimal(v, to.precision, to.scale, numberSourceName(from));
     case SqlType::DateTime: return toDateTime(v, fmt, textSourceName(from));
     case SqlType::Null: return v;
     default: {
-        SqlValue t = toText(v, from.base == SqlType::DateTime);
+        SqlValue t = from.base == SqlType::Decimal && !std::holds_alternative<std::string>(v)
+                         ? SqlValue{decimalText(v, from.scale)}
+                         : toText(v, from.base == SqlType::DateTime);
         if (to.length > 0) t = utf8Prefix(std::get<std::string>(t), static_cast<size_t>(to.length));
         return t;
     }
@@ -441,7 +455,7 @@ void Executor::selectInto(const Statement& st) {
                                             "' in table '" + target.name() + "' is specified more than once.",
                            ErrorScope::Statement);
         SqlType t = c.type.base == SqlType::Null ? SqlType{SqlType::Int, 0} : c.type;
-        create += (i ? ", " : "") + quoteIdent(c.name) + " " + typeName(t) + (t.isText() ? " COLLATE \"TSQL\"" : "");
+        create += (i ? ", " : "") + quoteIdent(c.name) + " " + declaredType(t) + (t.isText() ? " COLLATE \"TSQL\"" : "");
         names += (i ? ", " : "") + quoteIdent(c.name);
     }
     runSql(create + ")", {});
@@ -477,6 +491,8 @@ void Executor::select(const Statement& st) {
             ColumnInfo info;
             info.name = c.name;
             info.type = wireType(c.type, info.maxChars);
+            info.precision = static_cast<uint8_t>(c.type.precision);
+            info.scale = static_cast<uint8_t>(c.type.scale);
             info.nullable = true;
             cols.push_back(info);
         }
@@ -693,7 +709,7 @@ void Executor::createTable(const Statement& st) {
 
 // Type, nullability, default and collation of a column as SQLite declares it.
 std::string Executor::columnSql(const ColumnDef& c, Renderer& r) {
-    std::string sql = typeName(c.type);
+    std::string sql = declaredType(c.type);
     if (c.notNull) sql += " NOT NULL";
     if (c.defaultValue) {
         RenderedQuery q = r.scalar(*c.defaultValue);
@@ -969,7 +985,7 @@ void Executor::transaction(const Statement& st) {
 void Executor::print(const Statement& st) {
     SqlType t;
     SqlValue v = scalar(*st.expr, t);
-    SqlValue text = toText(v, t.base == SqlType::DateTime);
+    SqlValue text = convertValue(v, t, SqlType{SqlType::NVarChar, 4000}, s_.dateFormat_);
     Message m;
     m.number = 0;
     m.severity = 0;

@@ -5,7 +5,9 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace sim::tsql {
@@ -232,6 +234,32 @@ void fnFit(sqlite3_context* ctx, int, sqlite3_value** a) {
         result(ctx, v);
     });
 }
+// t_dec(x, precision, scale, fromType): conversion to decimal(p, s).
+void fnDec(sqlite3_context* ctx, int, sqlite3_value** a) {
+    guarded(ctx, [&] {
+        std::string from = textArg(a[3]);
+        result(ctx, toDecimal(arg(a[0]), sqlite3_value_int(a[1]), sqlite3_value_int(a[2]), from.c_str()));
+    });
+}
+// t_dectext(x, scale, maxChars): a decimal as text, with all its decimals ("1.50").
+void fnDecText(sqlite3_context* ctx, int, sqlite3_value** a) {
+    guarded(ctx, [&] {
+        if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+        std::string s = decimalText(arg(a[0]), sqlite3_value_int(a[1]));
+        int n = sqlite3_value_int(a[2]);
+        if (n > 0 && s.size() > static_cast<size_t>(n))
+            throw SqlError(8115, 16, 2, "Arithmetic overflow error converting numeric to data type varchar.",
+                           ErrorScope::Statement);
+        result(ctx, s);
+    });
+}
+// t_round(x, places): ROUND of a decimal, in decimal digits.
+void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    guarded(ctx, [&] {
+        if (anyNull(argc, a)) return sqlite3_result_null(ctx);
+        result(ctx, roundDecimal(arg(a[0]), sqlite3_value_int(a[1])));
+    });
+}
 SqlError divideByZero() { return SqlError(8134, 16, 1, "Divide by zero error encountered.", ErrorScope::Batch); }
 void fnDiv(sqlite3_context* ctx, int argc, sqlite3_value** a) {
     guarded(ctx, [&] {
@@ -256,6 +284,15 @@ void fnMod(sqlite3_context* ctx, int argc, sqlite3_value** a) {
         int64_t d = std::get<int64_t>(y);
         if (d == 0) throw divideByZero();
         result(ctx, std::get<int64_t>(x) % d);
+    });
+}
+// The remainder of decimals: the sign of the dividend, as T-SQL's %.
+void fnFmod(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    guarded(ctx, [&] {
+        if (anyNull(argc, a)) return sqlite3_result_null(ctx);
+        double y = sqlite3_value_double(a[1]);
+        if (y == 0) throw divideByZero();
+        sqlite3_result_double(ctx, std::fmod(sqlite3_value_double(a[0]), y));
     });
 }
 void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** a) {
@@ -377,6 +414,223 @@ void fnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** a) {
     sqlite3_result_int64(ctx, 0);
 }
 
+// ---- more string, date and math built-ins ----
+
+std::string fromCodePoints(const std::vector<UChar32>& cps, size_t from = 0, size_t count = SIZE_MAX) {
+    std::string out;
+    for (size_t i = from; i < cps.size() && i - from < count; ++i) {
+        char buf[4];
+        int32_t n = 0;
+        UBool error = false;
+        U8_APPEND(reinterpret_cast<uint8_t*>(buf), n, 4, cps[i], error);
+        if (!error) out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+std::string textOf(sqlite3_value* v) { return std::get<std::string>(toText(arg(v), false)); }
+
+// t_replicate(text, n, maxChars): NULL for a negative count; a result over maxChars (> 0) is cut
+// there, as SQL Server cuts a non-max result at 8000 bytes.
+void fnReplicate(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    if (anyNull(argc, a)) return sqlite3_result_null(ctx);
+    const int64_t n = sqlite3_value_int64(a[1]);
+    if (n < 0) return sqlite3_result_null(ctx);
+    const std::string s = textOf(a[0]);
+    const int64_t limit = sqlite3_value_int64(a[2]);
+    std::string out;
+    for (int64_t i = 0; i < n && !s.empty(); ++i) {
+        out += s;
+        if (limit > 0 && utf8Length(out) >= static_cast<size_t>(limit)) {
+            out = utf8Prefix(out, static_cast<size_t>(limit));
+            break;
+        }
+        if (out.size() > (1u << 30)) break;
+    }
+    result(ctx, out);
+}
+// t_datalength(text, bytesPerUnit): nvarchar counts 2 bytes per UTF-16 unit, varchar 1 per
+// character (single-byte code page); trailing blanks count.
+void fnDataLength(sqlite3_context* ctx, int, sqlite3_value** a) {
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, static_cast<int64_t>(utf8Length(textOf(a[0]))) * sqlite3_value_int64(a[1]));
+}
+void fnReverse(sqlite3_context* ctx, int, sqlite3_value** a) {
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    auto cps = codePoints(textOf(a[0]));
+    std::reverse(cps.begin(), cps.end());
+    result(ctx, fromCodePoints(cps));
+}
+// STUFF(text, start, length, insert): NULL when start or length is out of range.
+void fnStuff(sqlite3_context* ctx, int, sqlite3_value** a) {
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL || sqlite3_value_type(a[1]) == SQLITE_NULL ||
+        sqlite3_value_type(a[2]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    auto cps = codePoints(textOf(a[0]));
+    const int64_t start = sqlite3_value_int64(a[1]), length = sqlite3_value_int64(a[2]);
+    if (start < 1 || length < 0 || static_cast<size_t>(start) > cps.size()) return sqlite3_result_null(ctx);
+    const size_t from = static_cast<size_t>(start - 1);
+    const size_t cut = std::min(cps.size() - from, static_cast<size_t>(length));
+    std::string insert = sqlite3_value_type(a[3]) == SQLITE_NULL ? "" : textOf(a[3]);
+    result(ctx, fromCodePoints(cps, 0, from) + insert + fromCodePoints(cps, from + cut));
+}
+// PATINDEX(pattern, text): the 1-based start of the first match of a LIKE pattern, 0 for none.
+void fnPatIndex(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    if (anyNull(argc, a)) return sqlite3_result_null(ctx);
+    std::string pattern = textOf(a[0]);
+    auto text = codePoints(textOf(a[1]));
+    // The pattern matches the whole text: try each start with a trailing % added.
+    if (pattern.empty() || pattern.back() != '%') pattern += '%';
+    const bool anchored = !pattern.empty() && pattern.front() != '%';
+    std::string core = anchored ? pattern : pattern.substr(1);
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (likeMatch(core, fromCodePoints(text, i), -1)) return sqlite3_result_int64(ctx, static_cast<int64_t>(i + 1));
+        if (anchored) break;
+    }
+    sqlite3_result_int64(ctx, 0);
+}
+// ASCII/UNICODE: the first character's code (ASCII in the 1252 code page: '?' outside it).
+void fnUnicode(sqlite3_context* ctx, int, sqlite3_value** a) {
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    auto cps = codePoints(textOf(a[0]));
+    if (cps.empty()) return sqlite3_result_null(ctx);
+    UChar32 c = cps[0];
+    if (sqlite3_value_int(a[1]) != 0 && c > 255) c = '?';
+    sqlite3_result_int64(ctx, c);
+}
+// CHAR(n) for 0..255 (NULL otherwise), NCHAR(n) for a code point.
+void fnChar(sqlite3_context* ctx, int, sqlite3_value** a) {
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const int64_t n = sqlite3_value_int64(a[0]);
+    const int64_t max = sqlite3_value_int(a[1]) != 0 ? 255 : 0x10FFFF;
+    if (n < 0 || n > max) return sqlite3_result_null(ctx);
+    result(ctx, fromCodePoints({static_cast<UChar32>(n)}));
+}
+// STR(number, length, decimals): right-aligned, rounded; '*' × length when it does not fit.
+void fnStr(sqlite3_context* ctx, int, sqlite3_value** a) {
+    guarded(ctx, [&] {
+        if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+        const int length = sqlite3_value_int(a[1]);
+        const int decimals = std::min(16, std::max(0, sqlite3_value_int(a[2])));
+        if (length <= 0 || length > 8000) return sqlite3_result_null(ctx);
+        std::string s = decimalText(roundDecimal(std::get<double>(toFloat(arg(a[0]))), decimals), decimals);
+        if (s.size() > static_cast<size_t>(length)) {
+            // Fewer decimals first, then stars.
+            const size_t point = s.find('.');
+            if (point != std::string::npos && point <= static_cast<size_t>(length)) {
+                const int fit = std::max(0, length - static_cast<int>(point) - 1);
+                s = decimalText(roundDecimal(std::get<double>(toFloat(arg(a[0]))), fit), fit);
+            }
+            if (s.size() > static_cast<size_t>(length)) s = std::string(static_cast<size_t>(length), '*');
+        }
+        result(ctx, std::string(static_cast<size_t>(length) - s.size(), ' ') + s);
+    });
+}
+// QUOTENAME(text, quote): [a]]b], "a""b" or 'a''b'; NULL for input over 128 characters.
+void fnQuoteName(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const std::string s = textOf(a[0]);
+    std::string q = argc > 1 && sqlite3_value_type(a[1]) != SQLITE_NULL ? textOf(a[1]) : "[";
+    if (utf8Length(s) > 128 || q.size() != 1) return sqlite3_result_null(ctx);
+    char open = q[0], close = q[0];
+    if (open == '[' || open == ']') open = '[', close = ']';
+    else if (open == '(' || open == ')') open = '(', close = ')';
+    else if (open == '<' || open == '>') open = '<', close = '>';
+    else if (open == '{' || open == '}') open = '{', close = '}';
+    else if (open != '\'' && open != '"' && open != '`') return sqlite3_result_null(ctx);
+    std::string out(1, open);
+    for (char c : s) {
+        out += c;
+        if (c == close) out += c;
+    }
+    result(ctx, out + close);
+}
+// DATENAME(part, datetime): month and weekday names in us_english, other parts as numbers.
+void fnDateName(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    guarded(ctx, [&] {
+        if (anyNull(argc, a)) return sqlite3_result_null(ctx);
+        static const char* months[] = {"January", "February", "March", "April", "May", "June", "July",
+                                       "August", "September", "October", "November", "December"};
+        static const char* days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+        const std::string part = upperText(textArg(a[0]));
+        const DateTime d = dtArg(ctx, a[1]);
+        const int64_t v = datePart(part, d, 7);
+        if (part == "MONTH" || part == "MM" || part == "M") return result(ctx, std::string(months[v - 1]));
+        if (part == "WEEKDAY" || part == "DW") return result(ctx, std::string(days[v - 1]));
+        result(ctx, std::to_string(v));
+    });
+}
+// DATETIMEFROMPARTS(y, m, d, h, mi, s, ms): error 289 for parts that make no datetime.
+void fnDateTimeFromParts(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    guarded(ctx, [&] {
+        if (anyNull(argc, a)) return sqlite3_result_null(ctx);
+        int p[7];
+        for (int i = 0; i < 7; ++i) p[i] = sqlite3_value_int(a[i]);
+        char text[64];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
+        if (p[6] < 0 || p[6] > 999 || !parseIso(text))
+            throw SqlError(289, 16, 1, "Cannot construct data type datetime, some of the arguments have values which are not valid.",
+                           ErrorScope::Statement);
+        result(ctx, std::string(text));
+    });
+}
+// ISDATE(text) and ISNUMERIC(text): 1 or 0 as SQL Server reads the text.
+void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** a) {
+    if (sqlite3_value_type(a[0]) != SQLITE_TEXT) return sqlite3_result_int(ctx, 0);
+    sqlite3_result_int(ctx, parseDateTimeText(textArg(a[0]), hostOf(ctx).dateFormat()) ? 1 : 0);
+}
+void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** a) {
+    const int type = sqlite3_value_type(a[0]);
+    if (type == SQLITE_NULL) return sqlite3_result_int(ctx, 0);
+    if (type != SQLITE_TEXT) return sqlite3_result_int(ctx, 1);
+    std::string t = textArg(a[0]);
+    size_t b = 0, e = t.size();
+    while (b < e && t[b] == ' ') ++b;
+    while (e > b && t[e - 1] == ' ') --e;
+    t = t.substr(b, e - b);
+    if (!t.empty() && (t[0] == '+' || t[0] == '-' || t[0] == '$')) t.erase(0, 1);
+    char* end = nullptr;
+    bool ok = !t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '.');
+    if (ok) {
+        std::strtod(t.c_str(), &end);
+        ok = end == t.c_str() + t.size();
+    }
+    sqlite3_result_int(ctx, ok ? 1 : 0);
+}
+// POWER(x, y) in the type of x: integers stay integers (truncated), as in T-SQL.
+void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    guarded(ctx, [&] {
+        if (anyNull(argc, a)) return sqlite3_result_null(ctx);
+        const double r = std::pow(sqlite3_value_double(a[0]), sqlite3_value_double(a[1]));
+        if (!std::isfinite(r))
+            throw SqlError(232, 16, 3, "Arithmetic overflow error for type float, value = " + floatText(r) + ".",
+                           ErrorScope::Statement);
+        if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_int(a[2]) != 0) {
+            if (std::fabs(r) > 9.2e18)
+                throw SqlError(8115, 16, 2, "Arithmetic overflow error converting expression to data type int.",
+                               ErrorScope::Statement);
+            return sqlite3_result_int64(ctx, static_cast<int64_t>(r));
+        }
+        sqlite3_result_double(ctx, r);
+    });
+}
+// SQRT, LOG, LOG10, EXP: an invalid argument is SQL Server's domain error 3623.
+void fnMath(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    guarded(ctx, [&] {
+        if (anyNull(argc, a)) return sqlite3_result_null(ctx);
+        const std::string op = textArg(a[0]);
+        const double x = sqlite3_value_double(a[1]);
+        double r = 0;
+        if (op == "SQRT") r = x < 0 ? NAN : std::sqrt(x);
+        else if (op == "LOG") r = x <= 0 ? NAN : std::log(x);
+        else if (op == "LOG10") r = x <= 0 ? NAN : std::log10(x);
+        else r = std::exp(x);
+        if (std::isnan(r))
+            throw SqlError(3623, 16, 1, "An invalid floating point operation occurred.", ErrorScope::Statement);
+        sqlite3_result_double(ctx, r);
+    });
+}
+
 int collate(void* p, int n1, const void* s1, int n2, const void* s2) {
     auto* c = static_cast<TextCollator*>(p);
     return c->compare(std::string_view(static_cast<const char*>(s1), static_cast<size_t>(n1)),
@@ -473,7 +727,17 @@ void registerFunctions(sqlite3* db, FunctionHost& host, TextCollator& collator) 
     static const Fn fns[] = {
         {"t_getdate", 0, fnGetDate, false}, {"t_suser", 0, fnSuser, false},
         {"t_dt", 1, fnDt, false},           {"t_dt", 2, fnDt, false},
-        {"t_int", 3, fnInt, true},
+        {"t_int", 3, fnInt, true},          {"t_dec", 4, fnDec, true},
+        {"t_dectext", 3, fnDecText, true},  {"t_round", 2, fnRound, true},
+        {"t_fmod", 2, fnFmod, true},
+        {"t_replicate", 3, fnReplicate, true}, {"t_datalength", 2, fnDataLength, true},
+        {"t_reverse", 1, fnReverse, true},   {"t_stuff", 4, fnStuff, true},
+        {"t_patindex", 2, fnPatIndex, true}, {"t_unicode", 2, fnUnicode, true},
+        {"t_char", 2, fnChar, true},         {"t_str", 3, fnStr, true},
+        {"t_quotename", 1, fnQuoteName, true}, {"t_quotename", 2, fnQuoteName, true},
+        {"t_datename", 2, fnDateName, false}, {"t_dtparts", 7, fnDateTimeFromParts, true},
+        {"t_isdate", 1, fnIsDate, false},    {"t_isnumeric", 1, fnIsNumeric, true},
+        {"t_power", 3, fnPower, true},       {"t_math", 2, fnMath, true},
         {"t_float", 1, fnFloat, true},      {"t_bit", 1, fnBit, true},
         {"t_text", 3, fnText, true},        {"t_fit", 2, fnFit, true},
         {"t_div", 2, fnDiv, true},          {"t_mod", 2, fnMod, true},

@@ -20,6 +20,7 @@ std::string typeName(const SqlType& t) {
     case SqlType::Bit: return "bit";
     case SqlType::Float: return "float";
     case SqlType::DateTime: return "datetime";
+    case SqlType::Decimal: return "decimal(" + std::to_string(t.precision) + "," + std::to_string(t.scale) + ")";
     case SqlType::NVarChar: return withLen("nvarchar");
     case SqlType::VarChar: return withLen("varchar");
     case SqlType::NChar: return withLen("nchar");
@@ -954,9 +955,31 @@ private:
         else if (n == "NTEXT") ty.base = SqlType::NText;
         else if (n == "TEXT") ty.base = SqlType::Text;
         else if (n == "SYSNAME") { ty.base = SqlType::NVarChar; ty.length = 128; }
+        else if (n == "DECIMAL" || n == "NUMERIC" || n == "DEC") { ty.base = SqlType::Decimal; ty.precision = 18; }
         else
             throw SqlError(2715, 16, 6, "Column, parameter, or variable #1: Cannot find data type " + t.text + ".",
                            ErrorScope::Compile, t.line);
+        if (ty.base == SqlType::Decimal && acceptSym("(")) {
+            // decimal[(p[, s])]: precision 1..38 (2750), scale 0..p (2751); decimal(p) has scale 0.
+            auto small = [&] {
+                if (cur().kind != Tok::Integer) fail();
+                const std::string& digits = next().text;
+                return digits.size() > 3 ? 999 : std::stoi(digits);
+            };
+            ty.precision = small();
+            if (acceptSym(",")) ty.scale = small();
+            expectSym(")");
+            if (ty.precision < 1 || ty.precision > 38)
+                throw SqlError(2750, 16, 1, "Column or parameter #1: Specified column precision " +
+                                                std::to_string(ty.precision) +
+                                                " is greater than the maximum precision of 38.",
+                               ErrorScope::Compile, t.line);
+            if (ty.scale > ty.precision)
+                throw SqlError(2751, 16, 1, "Column or parameter #1: Specified column scale " +
+                                                std::to_string(ty.scale) + " is greater than the specified precision of " +
+                                                std::to_string(ty.precision) + ".",
+                               ErrorScope::Compile, t.line);
+        }
         if (ty.base == SqlType::Float && acceptSym("(")) {
             if (cur().kind != Tok::Integer) fail();
             next();
@@ -979,8 +1002,6 @@ private:
                 }
                 expectSym(")");
             }
-            // (max) types are sent as large text, like ntext.
-            if (ty.length < 0) ty.base = (ty.base == SqlType::VarChar ? SqlType::Text : SqlType::NText);
         }
         return ty;
     }

@@ -23,8 +23,9 @@ namespace {
 
 int precedence(SqlType::Base b) {
     switch (b) {
-    case SqlType::DateTime: return 10;
-    case SqlType::Float: return 9;
+    case SqlType::DateTime: return 11;
+    case SqlType::Float: return 10;
+    case SqlType::Decimal: return 9;
     case SqlType::BigInt: return 8;
     case SqlType::Int: return 7;
     case SqlType::SmallInt: return 6;
@@ -64,12 +65,84 @@ SqlError notRecognized(const std::string& name) {
 SqlType textType(size_t chars, bool national) {
     SqlType t;
     t.base = national ? SqlType::NVarChar : SqlType::VarChar;
-    t.length = static_cast<int>(std::max<size_t>(1, chars));
-    if (t.length > 4000) t.base = national ? SqlType::NText : SqlType::Text;
+    // A literal longer than nvarchar's 4000 characters is nvarchar(max).
+    t.length = chars > 4000 ? -1 : static_cast<int>(std::max<size_t>(1, chars));
     return t;
 }
 
 SqlType intType() { return SqlType{SqlType::Int, 0}; }
+
+SqlError notGrouped(const std::string& column) {
+    return SqlError(8120, 16, 1, "Column '" + column +
+                                     "' is invalid in the select list because it is not contained in either an aggregate function or the GROUP BY clause.",
+                    ErrorScope::Batch);
+}
+
+SqlError notComparable() {
+    return SqlError(306, 16, 2, "The text, ntext, and image data types cannot be compared or sorted, except when using IS NULL or LIKE operator.",
+                    ErrorScope::Batch);
+}
+
+// decimal(p, s) as the result of an expression: SQL Server caps the precision at 38 and gives up
+// scale (down to 6 when the integral part needs more than 32 digits) to keep the integral part.
+SqlType decimalType(int p, int s) {
+    if (p > 38) {
+        const int integral = p - s;
+        s = integral < 32 ? std::min(s, 38 - integral) : std::min(s, 6);
+        p = 38;
+    }
+    SqlType t;
+    t.base = SqlType::Decimal;
+    t.precision = std::max(1, p);
+    t.scale = std::max(0, std::min(s, t.precision));
+    return t;
+}
+
+// An integer operand of decimal arithmetic counts as the decimal that holds all its values.
+SqlType asDecimal(const SqlType& t) {
+    switch (t.base) {
+    case SqlType::Decimal: return t;
+    case SqlType::BigInt: return decimalType(19, 0);
+    case SqlType::SmallInt: return decimalType(5, 0);
+    case SqlType::TinyInt: return decimalType(3, 0);
+    case SqlType::Bit: return decimalType(1, 0);
+    default: return decimalType(10, 0);
+    }
+}
+
+// The result type of decimal arithmetic, from SQL Server's documented rules.
+SqlType decimalResult(const std::string& op, const SqlType& a, const SqlType& b) {
+    const SqlType x = asDecimal(a), y = asDecimal(b);
+    const int p1 = x.precision, s1 = x.scale, p2 = y.precision, s2 = y.scale;
+    if (op == "*") return decimalType(p1 + p2 + 1, s1 + s2);
+    if (op == "/") {
+        const int s = std::max(6, s1 + p2 + 1);
+        return decimalType(p1 - s1 + s2 + s, s);
+    }
+    if (op == "%") return decimalType(std::min(p1 - s1, p2 - s2) + std::max(s1, s2), std::max(s1, s2));
+    return decimalType(std::max(s1, s2) + std::max(p1 - s1, p2 - s2) + 1, std::max(s1, s2));
+}
+
+// The decimal(p, s) of a literal such as 12.345 (decimal(5,3)) or .5 (decimal(1,1)).
+SqlType literalDecimal(const std::string& text) {
+    int before = 0, after = 0;
+    bool point = false, leading = true;
+    for (char c : text) {
+        if (c == '.') {
+            point = true;
+        } else if (point) {
+            ++after;
+        } else if (!(leading && c == '0')) {
+            leading = false;
+            ++before;
+        }
+    }
+    return decimalType(std::max(1, before + after), after);
+}
+
+std::string decimalSql(const std::string& sql, const SqlType& t, const char* from = "numeric") {
+    return "t_dec(" + sql + ", " + std::to_string(t.precision) + ", " + std::to_string(t.scale) + ", '" + from + "')";
+}
 
 }  // namespace
 
@@ -78,8 +151,15 @@ SqlType higherType(const SqlType& a, const SqlType& b) {
     if (b.base == SqlType::Null) return a;
     if (a.isText() && b.isText() && !a.isLob() && !b.isLob()) {
         SqlType t = precedence(a.base) >= precedence(b.base) ? a : b;
-        t.length = std::max(a.length, b.length);
+        t.length = a.isMax() || b.isMax() ? -1 : std::max(a.length, b.length);
         return t;
+    }
+    // Two exact numbers, one a decimal: the decimal that holds both.
+    if ((a.base == SqlType::Decimal || b.base == SqlType::Decimal) && (a.isInteger() || a.base == SqlType::Decimal) &&
+        (b.isInteger() || b.base == SqlType::Decimal)) {
+        const SqlType x = asDecimal(a), y = asDecimal(b);
+        const int s = std::max(x.scale, y.scale);
+        return decimalType(std::max(x.precision - x.scale, y.precision - y.scale) + s, s);
     }
     return precedence(a.base) >= precedence(b.base) ? a : b;
 }
@@ -93,10 +173,20 @@ std::string Renderer::bind(const SqlValue& v) {
 
 std::string Renderer::explicitConvert(const std::string& sql, const SqlType& from, const SqlType& to) {
     if (from.base == SqlType::Null) return sql;
+    if (to.base == SqlType::Decimal) {
+        if (from.base == SqlType::DateTime)
+            throw SqlError(529, 16, 2, "Explicit conversion from data type datetime to " + typeName(to) +
+                                           " is not allowed.", ErrorScope::Statement);
+        if (from.base == SqlType::Decimal && from.scale <= to.scale && from.precision - from.scale <= to.precision - to.scale)
+            return sql;
+        return decimalSql(sql, to, numberSourceName(from));
+    }
+    if (from.base == SqlType::Decimal && to.isText())
+        return "t_dectext(" + sql + ", " + std::to_string(from.scale) + ", " + std::to_string(to.limit()) + ")";
     if (to.isInteger() && to.base != SqlType::Bit) {
         if (from.isInteger() && precedence(from.base) <= precedence(to.base)) return sql;
-        if (from.isInteger() || from.base == SqlType::Float)
-            return std::string("t_int(") + sql + ", '" + integerTypeName(to) + "', '" + typeName(from) + "')";
+        if (from.isInteger() || from.base == SqlType::Float || from.base == SqlType::Decimal)
+            return std::string("t_int(") + sql + ", '" + integerTypeName(to) + "', '" + numberSourceName(from) + "')";
         if (from.isText())
             return std::string("t_int(") + sql + ", '" + integerTypeName(to) + "', '" + textTypeName(from) + "')";
         throw SqlError(529, 16, 2, "Explicit conversion from data type " + typeName(from) + " to " + typeName(to) +
@@ -113,18 +203,18 @@ std::string Renderer::explicitConvert(const std::string& sql, const SqlType& fro
         return "t_dt(" + sql + ")";
     }
     // to text
-    int n = to.isLob() ? 0 : to.length;
-    if (from.isText() && (n == 0 || (!from.isLob() && from.length > 0 && from.length <= n))) return sql;
+    int n = to.limit();
+    if (from.isText() && (n == 0 || (from.limit() > 0 && from.limit() <= n))) return sql;
     return "t_text(" + sql + ", " + (from.base == SqlType::DateTime ? "1" : "0") + ", " + std::to_string(n) + ")";
 }
 
 std::string Renderer::assign(const std::string& sql, const SqlType& from, const SqlType& to) {
     if (from.base == SqlType::Null) return sql;
     if (to.isText()) {
-        int n = to.isLob() ? 0 : to.length;
+        int n = to.limit();
         std::string s = sql;
         if (!from.isText()) s = "t_text(" + sql + ", " + (from.base == SqlType::DateTime ? "1" : "0") + ", 0)";
-        else if (n == 0 || (!from.isLob() && from.length > 0 && from.length <= n)) return sql;
+        else if (n == 0 || (from.limit() > 0 && from.limit() <= n)) return sql;
         return n == 0 ? s : "t_fit(" + s + ", " + std::to_string(n) + ")";
     }
     if (to.isNumeric() && from.base == SqlType::DateTime)
@@ -196,6 +286,42 @@ void Renderer::collectColumns(const Expr& e, std::vector<const Expr*>& out) {
     if (e.kind == Expr::Column) out.push_back(&e);
     for (const auto& a : e.args)
         if (a) collectColumns(*a, out);
+}
+
+// The same expression as written in GROUP BY: columns compare by what they resolve to.
+bool Renderer::sameExpr(const Expr& a, const Expr& b, Scope& sc) {
+    if (a.kind != b.kind) return false;
+    if (a.kind == Expr::Column) {
+        const Resolved ra = resolve(a, sc), rb = resolve(b, sc);
+        return ra.column == rb.column && ra.source == rb.source;
+    }
+    if (a.query || b.query) return false;
+    if (!equalsNoCase(a.text, b.text) || a.args.size() != b.args.size() || a.negated != b.negated || a.star != b.star ||
+        a.distinct != b.distinct || !(a.castType == b.castType))
+        return false;
+    for (size_t i = 0; i < a.args.size(); ++i) {
+        if (!a.args[i] || !b.args[i]) {
+            if (a.args[i] != b.args[i]) return false;
+            continue;
+        }
+        if (!sameExpr(*a.args[i], *b.args[i], sc)) return false;
+    }
+    return true;
+}
+
+// Error 8120 for a column of this query outside the aggregates and the GROUP BY expressions.
+void Renderer::checkGrouped(const Expr& e, const Select& s, Scope& sc) {
+    if (e.kind == Expr::Func && isAggregate(e.text)) return;
+    if (e.query) return;  // subqueries are queries of their own
+    for (const auto& g : s.groupBy)
+        if (sameExpr(e, *g, sc)) return;
+    if (e.kind == Expr::Column) {
+        const Resolved r = resolve(e, sc);
+        if (r.owner == &sc) throw notGrouped(r.source->alias + "." + r.column->name);
+        return;
+    }
+    for (const auto& a : e.args)
+        if (a) checkGrouped(*a, s, sc);
 }
 
 // An aggregate whose columns all belong to an enclosing query is that query's aggregate
@@ -345,10 +471,15 @@ RenderedQuery Renderer::selectCore(const Select& s, Scope* parent, bool withOrde
         std::string fromSql = s.from.empty() ? "" : from(s.from, sc);
         std::string whereSql, groupSql, havingSql;
         SqlType t;
-        if (s.where) whereSql = expr(*s.where, sc, t);
+        if (s.where) {
+            sc.inWhere = true;
+            whereSql = expr(*s.where, sc, t);
+            sc.inWhere = false;
+        }
         for (size_t i = 0; i < s.groupBy.size(); ++i) {
             if (i) groupSql += ", ";
             groupSql += expr(*s.groupBy[i], sc, t);
+            if (t.isLob()) throw notComparable();
         }
         if (s.having) havingSql = expr(*s.having, sc, t);
 
@@ -398,6 +529,28 @@ RenderedQuery Renderer::selectCore(const Select& s, Scope* parent, bool withOrde
             if (now_ && std::stoul(now_->substr(1)) > bindMark) now_.reset();
             continue;
         }
+
+        if (s.distinct)
+            for (const Item& it : items)
+                if (it.col.type.isLob())
+                    throw SqlError(421, 16, 1, "The " + typeName(it.col.type) +
+                                                   " data type cannot be selected as DISTINCT because it is not comparable.",
+                                   ErrorScope::Batch);
+        // In a grouped query every column of the select list must be grouped or aggregated.
+        if (!s.groupBy.empty() || sc.aggregating)
+            for (const SelectItem& it : s.items) {
+                if (it.star)
+                    for (const Source& src : sc.sources) {
+                        if (!it.starQualifier.empty() && !equalsNoCase(src.alias, it.starQualifier)) continue;
+                        for (const ColumnMeta& c : src.columns) {
+                            bool grouped = false;
+                            for (const auto& g : s.groupBy)
+                                grouped = grouped || (g->kind == Expr::Column && resolve(*g, sc).column == &c);
+                            if (!grouped) throw notGrouped(src.alias + "." + c.name);
+                        }
+                    }
+                if (it.expr) checkGrouped(*it.expr, s, sc);
+            }
 
         RenderedQuery q;
         auto alias = [&](size_t i) {
@@ -475,6 +628,7 @@ RenderedQuery Renderer::selectCore(const Select& s, Scope* parent, bool withOrde
                         term = expr(e, sc, ty);
                     }
                 }
+                if (ty.isLob()) throw notComparable();
                 q.sql += term;
                 if (ty.isText()) q.sql += std::string(" COLLATE ") + quoteIdent("TSQL");
                 if (s.orderBy[i].desc) q.sql += " DESC";
@@ -543,14 +697,16 @@ std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
         errno = 0;
         long long v = std::strtoll(e.text.c_str(), nullptr, 10);
         if (errno == ERANGE) {
-            type.base = SqlType::Float;  // beyond bigint: SQL Server makes it a decimal
+            type = literalDecimal(e.text);  // beyond bigint: a decimal
             return e.text + ".0";
         }
         type.base = (v > INT32_MAX || v < INT32_MIN) ? SqlType::BigInt : SqlType::Int;
         return e.text;
     }
     case Expr::FloatLit:
-        type.base = SqlType::Float;
+        // 1.5 is decimal(2,1); only a literal with an exponent (1.5E0) is a float.
+        if (e.text.find_first_of("eE") != std::string::npos) type.base = SqlType::Float;
+        else type = literalDecimal(e.text);
         return e.text;
     case Expr::StringLit:
         type = textType(utf8Length(e.text), e.national);
@@ -597,7 +753,7 @@ std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
         if (op == "+" && (ta.isText() || ta.base == SqlType::Null) && (tb.isText() || tb.base == SqlType::Null) &&
             (ta.isText() || tb.isText())) {
             type = higherType(ta, tb);
-            if (!type.isLob()) {
+            if (!type.isLob() && !type.isMax()) {
                 type.length = std::min(4000, (ta.length > 0 ? ta.length : 1) + (tb.length > 0 ? tb.length : 1));
             }
             return "(" + a + " || " + b + ")";
@@ -621,6 +777,14 @@ std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
         if (type.base == SqlType::Bit) type = intType();
         if (ta.isText()) a = explicitConvert(a, ta, type);
         if (tb.isText()) b = explicitConvert(b, tb, type);
+        if (type.base == SqlType::Decimal && op != "^" && op != "&" && op != "|") {
+            // Exact arithmetic: the double result rounded to the result's scale. A decimal
+            // column may hand SQLite an integer; division must not truncate.
+            type = decimalResult(op, ta.isText() ? type : ta, tb.isText() ? type : tb);
+            if (op == "/") return decimalSql("t_div(CAST(" + a + " AS REAL), " + b + ")", type);
+            if (op == "%") return decimalSql("t_fmod(" + a + ", " + b + ")", type);
+            return decimalSql("(" + a + " " + op + " " + b + ")", type);
+        }
         if (op == "/") return "t_div(" + a + ", " + b + ")";
         if (op == "%") return "t_mod(" + a + ", " + b + ")";
         if (op == "^") return "((" + a + " | " + b + ") - (" + a + " & " + b + "))";
@@ -635,7 +799,7 @@ std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
         if (e.args.size() > 1 && e.args[1]->kind != Expr::IntLit)
             throw err::unsupported("a CONVERT style that is not a number");
         if (type.isText() && from.base == SqlType::DateTime && e.args.size() > 1) {
-            int n = type.isLob() ? 0 : type.length;
+            int n = type.limit();
             return "t_dtstyle(" + a + ", " + e.args[1]->text + ", " + std::to_string(n) + ")";
         }
         return explicitConvert(a, from, type);
@@ -783,8 +947,12 @@ std::string Renderer::func(const Expr& e, Scope& sc, SqlType& type) {
                 return "\"__g\".\"__h" + std::to_string(target->hoisted.size()) + "\"";
             }
             target->itemTouched = true;
+        } else {
+            if (sc.inWhere)
+                throw SqlError(147, 15, 1, "An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference.",
+                               ErrorScope::Batch);
+            sc.aggregating = true;  // an outer aggregate makes the enclosing query the grouped one
         }
-        sc.aggregating = true;
         if (n == "COUNT" || n == "COUNT_BIG") {
             type = n == "COUNT" ? intType() : SqlType{SqlType::BigInt, 0};
             if (e.star) return "count(*)";
@@ -807,6 +975,11 @@ std::string Renderer::func(const Expr& e, Scope& sc, SqlType& type) {
             throw SqlError(8117, 16, 1, "Operand data type " + typeName(t) + " is invalid for " +
                                             std::string(n == "SUM" ? "sum" : "avg") + " operator.",
                            ErrorScope::Statement);
+        if (t.base == SqlType::Decimal) {
+            // SUM keeps the scale, AVG at least 6 decimals; both at precision 38.
+            type = decimalType(38, n == "SUM" ? t.scale : std::max(6, t.scale));
+            return decimalSql((n == "SUM" ? "sum(" : "avg(") + d + a + ")", type);
+        }
         type = t.base == SqlType::Float ? t : (t.base == SqlType::BigInt ? t : intType());
         if (n == "SUM") return "sum(" + d + a + ")";
         if (type.base == SqlType::Float) return "avg(" + d + a + ")";
@@ -944,10 +1117,16 @@ std::string Renderer::func(const Expr& e, Scope& sc, SqlType& type) {
         if (n == "ROUND") {
             argc(2, 3);
             SqlType t1;
-            std::string sql = "round(" + a + ", " + arg(1, t1) + ")";
-            return t.isInteger() ? "CAST(" + sql + " AS INTEGER)" : sql;
+            // Exact numbers round in decimal digits, negative places too (ROUND(1250, -2) = 1300).
+            if (t.isInteger() || t.base == SqlType::Decimal) return "t_round(" + a + ", " + arg(1, t1) + ")";
+            return "round(" + a + ", " + arg(1, t1) + ")";
         }
         if (t.isInteger()) return a;
+        if (t.base == SqlType::Decimal) {
+            type = decimalType(t.precision, 0);
+            return std::string(n == "FLOOR" ? "t_dec(floor(" : "t_dec(ceil(") + a + "), " +
+                   std::to_string(type.precision) + ", 0, 'numeric')";
+        }
         return std::string(n == "FLOOR" ? "CAST(floor(" : "CAST(ceil(") + a + ") AS REAL)";
     }
     if (n == "DATEDIFF" || n == "DATEADD" || n == "DATEPART") {
@@ -980,6 +1159,184 @@ std::string Renderer::func(const Expr& e, Scope& sc, SqlType& type) {
         SqlType t;
         type = intType();
         return "t_datepart('" + n + "', " + arg(0, t) + ")";
+    }
+    // ---- more string functions ----
+    auto textArgument = [&](size_t i, SqlType& t) {
+        std::string a = arg(i, t);
+        if (!t.isText() && t.base != SqlType::Null) a = explicitConvert(a, t, textType(30, false)), t = textType(30, false);
+        return a;
+    };
+    if (n == "REPLICATE") {
+        argc(2, 2);
+        SqlType t, tn;
+        std::string a = textArgument(0, t), count = arg(1, tn);
+        // A non-max result stops at 8000 bytes: 4000 characters of nvarchar, 8000 of varchar.
+        const bool national = t.base != SqlType::VarChar && t.base != SqlType::Char && t.base != SqlType::Text;
+        type = textType(national ? 4000 : 8000, national);
+        if (t.isMax()) type.length = -1;
+        return "t_replicate(" + a + ", " + count + ", " + std::to_string(type.limit()) + ")";
+    }
+    if (n == "SPACE") {
+        argc(1, 1);
+        SqlType tn;
+        type = textType(8000, false);
+        return "t_replicate(' ', " + arg(0, tn) + ", 8000)";
+    }
+    if (n == "DATALENGTH") {
+        argc(1, 1);
+        SqlType t;
+        std::string a = arg(0, t);
+        type = t.isMax() || t.isLob() ? SqlType{SqlType::BigInt, 0} : intType();
+        if (t.isText()) {
+            const bool national = t.base == SqlType::NVarChar || t.base == SqlType::NChar || t.base == SqlType::NText;
+            return "t_datalength(" + a + ", " + (national ? "2" : "1") + ")";
+        }
+        int bytes = 4;
+        switch (t.base) {
+        case SqlType::BigInt: case SqlType::Float: case SqlType::DateTime: bytes = 8; break;
+        case SqlType::SmallInt: bytes = 2; break;
+        case SqlType::TinyInt: case SqlType::Bit: bytes = 1; break;
+        case SqlType::Decimal: bytes = t.precision <= 9 ? 5 : t.precision <= 19 ? 9 : t.precision <= 28 ? 13 : 17; break;
+        default: break;
+        }
+        return "CASE WHEN " + a + " IS NULL THEN NULL ELSE " + std::to_string(bytes) + " END";
+    }
+    if (n == "REVERSE") {
+        argc(1, 1);
+        std::string a = textArgument(0, type);
+        return "t_reverse(" + a + ")";
+    }
+    if (n == "STUFF") {
+        argc(4, 4);
+        SqlType t1, t2, t3;
+        std::string a = textArgument(0, type);
+        std::string sql = "t_stuff(" + a + ", " + arg(1, t1) + ", " + arg(2, t2) + ", " + textArgument(3, t3) + ")";
+        if (!type.isMax() && !type.isLob()) type = textType(4000, type.base != SqlType::VarChar && type.base != SqlType::Char);
+        return sql;
+    }
+    if (n == "PATINDEX") {
+        argc(2, 2);
+        SqlType t1, t2;
+        std::string p = textArgument(0, t1), a = textArgument(1, t2);
+        type = t2.isMax() || t2.isLob() ? SqlType{SqlType::BigInt, 0} : intType();
+        return "t_patindex(" + p + ", " + a + ")";
+    }
+    if (n == "ASCII" || n == "UNICODE") {
+        argc(1, 1);
+        SqlType t;
+        type = intType();
+        return "t_unicode(" + textArgument(0, t) + ", " + (n == "ASCII" ? "1" : "0") + ")";
+    }
+    if (n == "CHAR" || n == "NCHAR") {
+        argc(1, 1);
+        SqlType t;
+        type = textType(1, n == "NCHAR");
+        return "t_char(" + arg(0, t) + ", " + (n == "CHAR" ? "1" : "0") + ")";
+    }
+    if (n == "STR") {
+        argc(1, 3);
+        SqlType t, t1, t2;
+        std::string a = arg(0, t);
+        std::string length = e.args.size() > 1 ? arg(1, t1) : "10";
+        std::string decimals = e.args.size() > 2 ? arg(2, t2) : "0";
+        type = textType(10, false);
+        if (e.args.size() > 1 && e.args[1]->kind == Expr::IntLit) type.length = std::max(1, std::min(8000, std::stoi(e.args[1]->text)));
+        return "t_str(" + a + ", " + length + ", " + decimals + ")";
+    }
+    if (n == "QUOTENAME") {
+        argc(1, 2);
+        SqlType t, tq;
+        std::string sql = "t_quotename(" + textArgument(0, t);
+        if (e.args.size() == 2) sql += ", " + textArgument(1, tq);
+        type = textType(258, true);
+        return sql + ")";
+    }
+    if (n == "CONCAT_WS") {
+        if (e.args.size() < 3)
+            throw SqlError(189, 15, 1, "The concat_ws function requires 3 to 254 arguments.", ErrorScope::Compile);
+        // NULL arguments are left out together with their separator.
+        SqlType ts;
+        std::string sep = textArgument(0, ts);
+        std::string parts = "''";
+        std::string seen = "0";
+        for (size_t i = 1; i < e.args.size(); ++i) {
+            SqlType t;
+            std::string a = textArgument(i, t);
+            parts = "(" + parts + " || CASE WHEN " + a + " IS NULL THEN '' WHEN " + seen + " THEN ifnull(" + sep +
+                    ", '') || " + a + " ELSE " + a + " END)";
+            seen = "(" + seen + " OR " + a + " IS NOT NULL)";
+        }
+        type = textType(4000, true);
+        return parts;
+    }
+    // ---- more date functions ----
+    if (n == "GETUTCDATE") {
+        argc(0, 0);
+        type.base = SqlType::DateTime;
+        if (inDefault_) return "t_getdate()";
+        if (!now_) now_ = bind(formatIso(env_.now()));
+        return *now_;
+    }
+    if (n == "DATENAME") {
+        argc(2, 2);
+        const std::string part = e.args[0]->text;
+        (void)datePart(part, DateTime{}, 7);
+        SqlType t;
+        type = textType(30, true);
+        return "t_datename(" + quoteText(part) + ", " + arg(1, t) + ")";
+    }
+    if (n == "DATETIMEFROMPARTS") {
+        argc(7, 7);
+        std::string sql = "t_dtparts(";
+        for (size_t i = 0; i < 7; ++i) {
+            SqlType t;
+            sql += (i ? ", " : "") + arg(i, t);
+        }
+        type.base = SqlType::DateTime;
+        return sql + ")";
+    }
+    if (n == "ISDATE" || n == "ISNUMERIC") {
+        argc(1, 1);
+        SqlType t;
+        std::string a = arg(0, t);
+        type = intType();
+        if (n == "ISDATE" && t.base == SqlType::DateTime) return "CASE WHEN " + a + " IS NULL THEN 0 ELSE 1 END";
+        return (n == "ISDATE" ? "t_isdate(" : "t_isnumeric(") + a + ")";
+    }
+    // ---- more mathematical functions ----
+    if (n == "POWER") {
+        argc(2, 2);
+        SqlType t, t2;
+        std::string a = arg(0, t), b = arg(1, t2);
+        if (t.isText()) a = explicitConvert(a, t, SqlType{SqlType::Float, 0}), t.base = SqlType::Float;
+        // The result has the first argument's type; a decimal widens to precision 38.
+        type = t.base == SqlType::Decimal ? decimalType(38, t.scale) : t.isInteger() ? (t.base == SqlType::BigInt ? t : intType()) : SqlType{SqlType::Float, 0};
+        std::string sql = "t_power(" + a + ", " + b + ", " + (type.isInteger() ? "1" : "0") + ")";
+        return type.base == SqlType::Decimal ? decimalSql(sql, type) : sql;
+    }
+    if (n == "SQRT" || n == "LOG" || n == "LOG10" || n == "EXP" || n == "SQUARE") {
+        argc(1, 1);
+        SqlType t;
+        std::string a = arg(0, t);
+        if (t.isText()) a = explicitConvert(a, t, SqlType{SqlType::Float, 0});
+        type.base = SqlType::Float;
+        if (n == "SQUARE") return "(CAST(" + a + " AS REAL) * " + a + ")";
+        return "t_math('" + n + "', " + a + ")";
+    }
+    if (n == "PI") {
+        argc(0, 0);
+        type.base = SqlType::Float;
+        return "3.141592653589793";
+    }
+    // ---- system functions ----
+    if (n == "HOST_NAME" || n == "APP_NAME") {
+        argc(0, 0);
+        return bind(env_.systemValue(n, type));
+    }
+    if (n == "USER_NAME" || n == "CURRENT_USER" || n == "SCHEMA_NAME" || n == "SESSION_USER" || n == "USER") {
+        argc(0, 0);
+        type = textType(128, true);
+        return "'dbo'";  // every login works as the database owner here
     }
     throw notRecognized(n);
 }

@@ -78,6 +78,7 @@ private:
         bool needsWrap = false;
         bool renderingOuter = false;
         bool itemTouched = false;
+        bool inWhere = false;       // an aggregate of this query here is error 147
         int hoistRaw = 0;
         std::vector<std::string> hoisted;
     };
@@ -99,6 +100,8 @@ private:
     std::string columnRef(const Expr& e, Scope& sc, SqlType& type);
     bool outerAggregate(const Expr& e, Scope& sc, Scope*& target);
     void collectColumns(const Expr& e, std::vector<const Expr*>& out);
+    bool sameExpr(const Expr& a, const Expr& b, Scope& sc);
+    void checkGrouped(const Expr& e, const Select& s, Scope& sc);
     std::string explicitConvert(const std::string& sql, const SqlType& from, const SqlType& to);
     void coerce(std::string& a, const SqlType& ta, std::string& b, const SqlType& tb);
     std::string constantText(const Expr& e);

@@ -124,6 +124,8 @@ SqlValue SessionImpl::systemValue(const std::string& n, SqlType& type) {
     if (n == "@@SERVICENAME") return std::string("MSSQLSERVER");
     if (n == "@@LANGUAGE") return std::string("us_english");
     if (n == "@@VERSION") return std::string("mssql-sim (T-SQL on SQLite)");
+    if (n == "HOST_NAME") return info_.host;
+    if (n == "APP_NAME") return info_.program;
     throw SqlError(137, 15, 2, "Must declare the scalar variable \"" + n + "\".", ErrorScope::Compile);
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -431,6 +432,204 @@ SqlValue toText(const SqlValue& v, bool sourceIsDateTime) {
     return s;
 }
 
+// ---- decimal ----
+
+namespace {
+
+__extension__ typedef unsigned __int128 U128;  // 38 decimal digits fit; GCC and clang have it
+
+// A decimal number as digits: value = (negative ? -1 : 1) × digits × 10^exponent.
+struct Digits {
+    bool negative = false;
+    std::string digits;  // no sign, may have leading zeros
+    int exponent = 0;
+};
+
+// The double's digits: its 15-digit form when that reads back as the same double (so the 2.675
+// someone wrote stays 2.675), else the 17 digits that always do.
+Digits digitsOfDouble(double v) {
+    char buf[64];
+    for (int precision : {15, 17}) {
+        std::snprintf(buf, sizeof buf, "%.*e", precision - 1, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    Digits out;
+    const char* p = buf;
+    out.negative = *p == '-';
+    if (out.negative) ++p;
+    for (; *p && *p != 'e'; ++p)
+        if (std::isdigit(static_cast<unsigned char>(*p))) out.digits += *p;
+    const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+    out.exponent = exponent - static_cast<int>(out.digits.size() - 1);
+    return out;
+}
+
+// "[blanks][+|-]digits[.digits][blanks]" as SQL Server reads text into a decimal.
+std::optional<Digits> digitsOfText(std::string_view text) {
+    size_t i = 0, end = text.size();
+    while (i < end && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (end > i && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    Digits out;
+    if (i < end && (text[i] == '+' || text[i] == '-')) out.negative = text[i++] == '-';
+    bool point = false, any = false;
+    for (; i < end; ++i) {
+        const char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            out.digits += c;
+            any = true;
+            if (point) --out.exponent;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!any) return std::nullopt;
+    return out;
+}
+
+// The unscaled value at `scale` decimals, rounded half away from zero. False when it has more
+// than 38 digits.
+bool unscaled(const Digits& d, int scale, U128& out) {
+    std::string digits = d.digits;
+    const int shift = d.exponent + scale;
+    bool roundUp = false;
+    if (shift >= 0) {
+        digits.append(static_cast<size_t>(shift), '0');
+    } else {
+        const size_t drop = static_cast<size_t>(-shift);
+        if (drop > digits.size()) {
+            digits.clear();
+        } else {
+            roundUp = digits[digits.size() - drop] >= '5';
+            digits.resize(digits.size() - drop);
+        }
+    }
+    const size_t first = digits.find_first_not_of('0');
+    digits = first == std::string::npos ? std::string() : digits.substr(first);
+    if (digits.size() > 38) return false;
+    out = 0;
+    for (char c : digits) out = out * 10 + static_cast<unsigned>(c - '0');
+    if (roundUp) ++out;
+    return true;
+}
+
+std::string u128Text(U128 v) {
+    std::string s;
+    do {
+        s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+        v /= 10;
+    } while (v != 0);
+    return s;
+}
+
+Digits digitsOf(const SqlValue& v, const char* fromType) {
+    if (const auto* i = std::get_if<int64_t>(&v)) {
+        Digits d;
+        d.negative = *i < 0;
+        d.digits = std::to_string(*i);
+        if (d.negative) d.digits.erase(0, 1);
+        return d;
+    }
+    if (const auto* f = std::get_if<double>(&v)) {
+        if (!std::isfinite(*f))
+            throw SqlError(8115, 16, 6, "Arithmetic overflow error converting float to data type numeric.",
+                           ErrorScope::Statement);
+        return digitsOfDouble(*f);
+    }
+    auto d = digitsOfText(std::get<std::string>(v));
+    if (!d)
+        throw SqlError(8114, 16, 5, std::string("Error converting data type ") + fromType + " to numeric.",
+                       ErrorScope::Batch);
+    return *d;
+}
+
+// The value rounded to `scale` and checked against the precision (8115).
+U128 fitDecimal(const SqlValue& v, int precision, int scale, const char* fromType, bool& negative) {
+    Digits d = digitsOf(v, fromType);
+    U128 u = 0;
+    U128 limit = 1;
+    for (int k = 0; k < precision; ++k) limit *= 10;
+    if (!unscaled(d, scale, u) || u >= limit)
+        throw SqlError(8115, 16, 2, std::string("Arithmetic overflow error converting ") + fromType +
+                                        " to data type numeric.",
+                       ErrorScope::Statement);
+    negative = d.negative && u != 0;
+    return u;
+}
+
+std::string scaledText(U128 u, bool negative, int scale) {
+    std::string s = u128Text(u);
+    if (scale > 0) {
+        if (s.size() <= static_cast<size_t>(scale)) s.insert(0, static_cast<size_t>(scale) + 1 - s.size(), '0');
+        s.insert(s.size() - static_cast<size_t>(scale), ".");
+    }
+    return (negative ? "-" : "") + s;
+}
+
+}  // namespace
+
+SqlValue toDecimal(const SqlValue& v, int precision, int scale, const char* fromType) {
+    if (std::holds_alternative<std::monostate>(v)) return v;
+    bool negative = false;
+    const U128 u = fitDecimal(v, precision, scale, fromType, negative);
+    if (scale == 0 && u <= static_cast<U128>(INT64_MAX)) {
+        const auto i = static_cast<int64_t>(u);
+        return negative ? -i : i;
+    }
+    return std::strtod(scaledText(u, negative, scale).c_str(), nullptr);
+}
+
+SqlValue roundDecimal(const SqlValue& v, int places) {
+    if (std::holds_alternative<std::monostate>(v)) return v;
+    Digits d = digitsOf(v, "numeric");
+    if (places < 0) {
+        // Round at tens, hundreds ...: shift the point, round to whole units, shift back.
+        d.exponent += places;
+        U128 u = 0;
+        if (!unscaled(d, 0, u)) return v;
+        const std::string text = (d.negative ? "-" : "") + u128Text(u) + "e" + std::to_string(-places);
+        const double r = std::strtod(text.c_str(), nullptr);
+        if (std::holds_alternative<int64_t>(v) && std::fabs(r) < 9.2e18) return static_cast<int64_t>(r);
+        return r;
+    }
+    U128 u = 0;
+    if (!unscaled(d, places, u)) return v;
+    if (std::holds_alternative<int64_t>(v)) return v;
+    return std::strtod(scaledText(u, d.negative && u != 0, places).c_str(), nullptr);
+}
+
+std::string decimalText(const SqlValue& v, int scale) {
+    bool negative = false;
+    const U128 u = fitDecimal(v, 38, scale, "numeric", negative);
+    return scaledText(u, negative, scale);
+}
+
+Decimal decimalWire(const SqlValue& v, int precision, int scale) {
+    Decimal out;
+    bool negative = false;
+    const U128 u = fitDecimal(v, precision, scale, "numeric", negative);
+    out.low = static_cast<uint64_t>(u);
+    out.high = static_cast<uint64_t>(u >> 64);
+    out.negative = negative;
+    out.scale = static_cast<uint8_t>(scale);
+    return out;
+}
+
+const char* numberSourceName(const SqlType& t) {
+    switch (t.base) {
+    case SqlType::BigInt: return "bigint";
+    case SqlType::SmallInt: return "smallint";
+    case SqlType::TinyInt: return "tinyint";
+    case SqlType::Bit: return "bit";
+    case SqlType::Float: return "float";
+    case SqlType::Decimal: return "numeric";
+    case SqlType::VarChar: case SqlType::Char: case SqlType::Text: return "varchar";
+    case SqlType::NVarChar: case SqlType::NChar: case SqlType::NText: return "nvarchar";
+    default: return "int";
+    }
+}
+
 Value toWireValue(const SqlValue& v, const SqlType& t) {
     if (std::holds_alternative<std::monostate>(v)) return Value{};
     switch (t.base) {
@@ -446,6 +645,8 @@ Value toWireValue(const SqlValue& v, const SqlType& t) {
         return Value{std::get<int64_t>(toBit(v))};
     case SqlType::Float:
         return Value{std::get<double>(toFloat(v))};
+    case SqlType::Decimal:
+        return Value{decimalWire(v, t.precision, t.scale)};
     case SqlType::DateTime: {
         if (auto s = std::get_if<std::string>(&v)) {
             if (auto dt = parseIso(*s)) return Value{*dt};
@@ -465,6 +666,10 @@ SqlValue fromWireValue(const Value& v) {
     if (auto d = std::get_if<double>(&v)) return *d;
     if (auto dt = std::get_if<DateTime>(&v)) return formatIso(*dt);
     if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto d = std::get_if<Decimal>(&v)) {
+        const U128 u = (static_cast<U128>(d->high) << 64) | d->low;
+        return std::strtod(scaledText(u, d->negative, d->scale).c_str(), nullptr);
+    }
     return std::monostate{};
 }
 

@@ -42,6 +42,17 @@ SqlValue toDateTime(const SqlValue& v, DateFormat fmt, const char* fromType = "n
 std::string integerText(int64_t v);
 std::string floatText(double v);  // as CONVERT(nvarchar, float) writes it
 SqlValue toText(const SqlValue& v, bool sourceIsDateTime);
+const char* numberSourceName(const SqlType& t);  // "int", "numeric", "float" ... for messages
+
+// decimal(p, s). SQLite holds such a value as a double already rounded to the scale (an integer at
+// scale 0), which is exact to 15 significant digits; every conversion to a decimal type rounds half
+// away from zero in decimal digits, as SQL Server does, so 2.675 rounds to 2.68 although the double
+// nearest to it is a little less. `fromType` names the source in messages (8114, 8115).
+SqlValue toDecimal(const SqlValue& v, int precision, int scale, const char* fromType);
+// Rounds to `places` decimals (negative: tens, hundreds ...) for ROUND on a decimal.
+SqlValue roundDecimal(const SqlValue& v, int places);
+std::string decimalText(const SqlValue& v, int scale);  // "12.50": exactly `scale` decimals
+Decimal decimalWire(const SqlValue& v, int precision, int scale);
 
 // Characters of UTF-8 text (code points).
 // Lengths in UTF-16 code units, as SQL Server counts nvarchar characters.

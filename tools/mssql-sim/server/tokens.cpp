@@ -1,5 +1,6 @@
 #include "tokens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,7 +12,11 @@ constexpr uint8_t kTypeIntN = 0x26;
 constexpr uint8_t kTypeBitN = 0x68;
 constexpr uint8_t kTypeFltN = 0x6D;
 constexpr uint8_t kTypeDateTimeN = 0x6F;
+constexpr uint8_t kTypeDecimalN = 0x6A;
 constexpr uint8_t kTypeNVarChar = 0xE7;
+constexpr uint16_t kMaxLengthPlp = 0xFFFF;  // NVARCHAR's length for (max): the value goes in PLP chunks
+constexpr uint64_t kPlpNull = ~uint64_t{0};
+constexpr size_t kPlpChunk = 8000;  // bytes per PLP chunk, as SQL Server cuts them
 constexpr uint8_t kTypeNText = 0x63;
 constexpr size_t kMaxMessageChars = 4000;
 
@@ -21,6 +26,11 @@ std::string numberText(double d) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17g", d);
     return buf;
+}
+
+// DECIMALN's value size for a precision: sign byte plus 4, 8, 12 or 16 bytes of magnitude.
+uint8_t decimalSize(int precision) {
+    return precision <= 9 ? 5 : precision <= 19 ? 9 : precision <= 28 ? 13 : 17;
 }
 
 }  // namespace
@@ -118,9 +128,20 @@ void TokenWriter::colMetadata(const std::vector<ColumnInfo>& cols) {
             case Type::DateTime:
                 w.u8(kTypeDateTimeN), w.u8(8);
                 break;
+            case Type::Decimal: {
+                const int precision = std::clamp<int>(col.precision, 1, 38);
+                w.u8(kTypeDecimalN), w.u8(decimalSize(precision)), w.u8(static_cast<uint8_t>(precision));
+                w.u8(std::min(col.scale, static_cast<uint8_t>(precision)));
+                break;
+            }
             case Type::NVarChar:
                 w.u8(kTypeNVarChar);
                 w.u16le(static_cast<uint16_t>(2 * nvarcharChars(col)));
+                w.bytes(kCollation);
+                break;
+            case Type::NVarCharMax:
+                w.u8(kTypeNVarChar);
+                w.u16le(kMaxLengthPlp);
                 w.bytes(kCollation);
                 break;
             case Type::NText:
@@ -230,7 +251,31 @@ void TokenWriter::value(const ColumnInfo& col, const Value& v, std::string& prob
             w.u32le(dt->ticks);
             break;
         }
+        case Type::Decimal: {
+            const auto* d = std::get_if<Decimal>(&v);
+            const int precision = std::clamp<int>(col.precision, 1, 38);
+            const uint8_t size = decimalSize(precision);
+            if (!d || d->scale != col.scale || (size <= 9 && d->high != 0) || (size == 5 && d->low > 0xFFFFFFFFu)) {
+                if (!isNull)
+                    problem = "value of the wrong kind or size for decimal column '" + col.name + "' (sent as NULL)";
+                w.u8(0);
+                break;
+            }
+            w.u8(size);
+            w.u8(d->negative ? 0 : 1);
+            if (size == 5) {
+                w.u32le(static_cast<uint32_t>(d->low));
+                break;
+            }
+            w.u64le(d->low);
+            if (size == 13)
+                w.u32le(static_cast<uint32_t>(d->high));
+            else if (size == 17)
+                w.u64le(d->high);
+            break;
+        }
         case Type::NVarChar:
+        case Type::NVarCharMax:
         case Type::NText: {
             std::string text;
             if (const auto* s = std::get_if<std::string>(&v)) {
@@ -260,6 +305,19 @@ void TokenWriter::value(const ColumnInfo& col, const Value& v, std::string& prob
                 }
                 w.u16le(static_cast<uint16_t>(data.size()));
                 w.bytes(data);
+            } else if (col.type == Type::NVarCharMax) {
+                // PLP: the total length, the data in chunks, a zero-length chunk to end.
+                if (null) {
+                    w.u64le(kPlpNull);
+                    break;
+                }
+                w.u64le(data.size());
+                for (size_t at = 0; at < data.size(); at += kPlpChunk) {
+                    const size_t n = std::min(kPlpChunk, data.size() - at);
+                    w.u32le(static_cast<uint32_t>(n));
+                    w.bytes(ByteSpan(data.data() + at, n));
+                }
+                w.u32le(0);
             } else {
                 if (null) {
                     w.u8(0);

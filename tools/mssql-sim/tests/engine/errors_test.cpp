@@ -46,6 +46,24 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ambiguous", "INSERT INTO T VALUES (1, N'a', NULL)\nSELECT ID FROM T a, T b", 209, 16, 2, "0"},
         ErrorCase{"variable", "INSERT INTO T VALUES (1, N'a', NULL)\nSET @x = 1", 137, 15, 2, "0"},
         ErrorCase{"procedure_body", "CREATE PROCEDURE P @A int AS\nSELECT @A\nSELECT Nothing FROM T", 207, 16, 3, "0"},
+        ErrorCase{"not_grouped", "INSERT INTO T VALUES (1, N'a', NULL)\nSELECT ID, S FROM T GROUP BY ID", 8120, 16, 2, "0"},
+        ErrorCase{"not_aggregated", "INSERT INTO T VALUES (1, N'a', NULL)\nSELECT S, COUNT(*) FROM T", 8120, 16, 2, "0"},
+        ErrorCase{"star_grouped", "INSERT INTO T VALUES (1, N'a', NULL)\nSELECT * FROM T GROUP BY ID, S", 8120, 16, 2, "0"},
+        ErrorCase{"aggregate_in_where", "INSERT INTO T VALUES (1, N'a', NULL)\nSELECT ID FROM T WHERE COUNT(*) > 1", 147, 15, 2, "0"},
+        // ntext (and text) can be neither sorted, grouped, compared nor made DISTINCT.
+        ErrorCase{"ntext_sorted", "CREATE TABLE #n (X ntext)\nINSERT INTO T VALUES (1, N'a', NULL)\nSELECT X FROM #n ORDER BY X\nINSERT INTO T VALUES (2, N'c', NULL)",
+                  306, 16, 3, "1"},
+        ErrorCase{"ntext_grouped", "CREATE TABLE #n (X ntext)\nINSERT INTO T VALUES (1, N'a', NULL)\nSELECT COUNT(*) FROM #n GROUP BY X\nINSERT INTO T VALUES (2, N'c', NULL)",
+                  306, 16, 3, "1"},
+        ErrorCase{"ntext_compared", "CREATE TABLE #n (X ntext)\nINSERT INTO T VALUES (1, N'a', NULL)\nSELECT 1 FROM #n WHERE X = N'a'\nINSERT INTO T VALUES (2, N'c', NULL)",
+                  402, 16, 3, "2"},
+        ErrorCase{"ntext_distinct", "CREATE TABLE #n (X ntext)\nINSERT INTO T VALUES (1, N'a', NULL)\nSELECT DISTINCT X FROM #n\nINSERT INTO T VALUES (2, N'c', NULL)",
+                  421, 16, 3, "1"},
+        ErrorCase{"decimal_overflow", "INSERT INTO T VALUES (1, N'a', NULL)\nSELECT CAST(1000 AS decimal(5,2))\nINSERT INTO T VALUES (2, N'c', NULL)",
+                  8115, 16, 2, "2"},
+        ErrorCase{"decimal_from_text", "INSERT INTO T VALUES (1, N'a', NULL)\nSELECT CAST(N'1,5' AS decimal(5,2))\nINSERT INTO T VALUES (2, N'c', NULL)",
+                  8114, 16, 2, "1"},
+        ErrorCase{"decimal_precision", "INSERT INTO T VALUES (1, N'a', NULL)\nDECLARE @d decimal(39,2)", 2750, 16, 2, "0"},
         // A missing table is found when its statement runs: the batch stops there.
         ErrorCase{"object", "INSERT INTO T VALUES (1, N'a', NULL)\nSELECT * FROM Nowhere\nINSERT INTO T VALUES (2, N'b', NULL)",
                   208, 16, 2, "1"},
@@ -85,6 +103,19 @@ TEST_F(EngineFixture, ErrorsInsideProceduresNameTheProcedureAndItsLine) {
     EXPECT_EQ(r.errors()[0].procedure, "Fail");
     EXPECT_EQ(r.errors()[0].line, 4);
     EXPECT_EQ(r.statuses, std::vector<int32_t>{5});
+}
+
+TEST_F(EngineFixture, GroupedQueriesSqlServerAccepts) {
+    auto created = run("CREATE TABLE G (ID int, S nvarchar(5), D datetime, M nvarchar(max))");
+    ASSERT_TRUE(created.errors().empty()) << created.errors()[0].text;
+    for (const char* batch : {"SELECT S, COUNT(*) FROM G GROUP BY S", "SELECT UPPER(S), MAX(ID) FROM G GROUP BY UPPER(S)",
+                              "SELECT YEAR(D) + 1 FROM G GROUP BY YEAR(D)", "SELECT S + N'x' FROM G GROUP BY S",
+                              "SELECT COUNT(*), 1 FROM G", "SELECT g.S, (SELECT MAX(ID) FROM G h WHERE h.S = g.S) FROM G g GROUP BY g.S",
+                              "SELECT M FROM G GROUP BY M ORDER BY M", "SELECT DISTINCT M FROM G WHERE M = N'a'",
+                              "SELECT ID FROM G WHERE ID > (SELECT AVG(ID) FROM G)"}) {
+        auto r = run(batch);
+        EXPECT_TRUE(r.errors().empty()) << batch << ": " << (r.errors().empty() ? "" : r.errors()[0].text);
+    }
 }
 
 TEST_F(EngineFixture, UnsupportedSyntaxIsAnErrorNotIgnored) {

@@ -69,6 +69,19 @@ std::string text(const sim::Value& v) {
                       static_cast<int>(ms % 1000));
         return buf;
     }
+    if (auto dec = std::get_if<sim::Decimal>(&v)) {
+        // The exact digits as sent, with all `scale` decimals.
+        __extension__ typedef unsigned __int128 U128;
+        U128 u = (static_cast<U128>(dec->high) << 64) | dec->low;
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+            u /= 10;
+        } while (u != 0);
+        if (digits.size() <= dec->scale) digits.insert(0, dec->scale + 1 - digits.size(), '0');
+        if (dec->scale > 0) digits.insert(digits.size() - dec->scale, ".");
+        return (dec->negative ? "-" : "") + digits;
+    }
     return std::get<std::string>(v);
 }
 

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ScalarValues,
-    ::testing::Values(ValueCase{"SELECT 7/2", "3"}, ValueCase{"SELECT -7/2", "-3"}, ValueCase{"SELECT 7/2.0", "3.5"},
+    ::testing::Values(ValueCase{"SELECT 7/2", "3"}, ValueCase{"SELECT -7/2", "-3"}, ValueCase{"SELECT 7/2.0", "3.500000"},
                       ValueCase{"SELECT 7 % 3", "1"}, ValueCase{"SELECT N'5' + 1", "6"},
                       ValueCase{"DECLARE @b bit SET @b = -1 SELECT @b", "1"},
                       ValueCase{"DECLARE @b bit SET @b = 0 SELECT @b", "0"},
@@ -49,6 +49,63 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"SELECT CASE WHEN NULL = NULL THEN 1 ELSE 0 END", "0"},
                       ValueCase{"SELECT CASE WHEN NULL <> 1 THEN 1 ELSE 0 END", "0"},
                       ValueCase{"SELECT CASE WHEN NOT (NULL = 1) THEN 1 ELSE 0 END", "0"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Decimals, ScalarValues,
+    ::testing::Values(ValueCase{"SELECT CAST(12.345 AS decimal(10,2))", "12.35"},
+                      ValueCase{"SELECT CAST(-12.345 AS numeric(10,2))", "-12.35"},  // half away from zero
+                      ValueCase{"SELECT ROUND(CAST(2.675 AS decimal(5,3)), 2)", "2.680"},
+                      ValueCase{"SELECT ROUND(1250, -2)", "1300"},
+                      ValueCase{"SELECT 0.1 + 0.2", "0.3"},
+                      ValueCase{"SELECT 1.10 * 3", "3.30"},
+                      ValueCase{"SELECT 10 / 4.0", "2.500000"},
+                      ValueCase{"SELECT CAST(10 AS decimal(5,2)) / 3", "3.3333333333333"},
+                      ValueCase{"SELECT CAST(7.5 AS decimal(4,1)) % 2", "1.5"},
+                      ValueCase{"SELECT CAST(2.7 AS int)", "2"},  // truncated, not rounded
+                      ValueCase{"SELECT CAST(CAST(1.5 AS decimal(4,2)) AS nvarchar(10)) + N'|'", "1.50|"},
+                      ValueCase{"SELECT CAST(N' 12.5 ' AS decimal(5,1))", "12.5"},
+                      ValueCase{"SELECT FLOOR(CAST(-1.5 AS decimal(3,1)))", "-2"},
+                      ValueCase{"DECLARE @d decimal(9,2) = 1.005 SELECT @d", "1.01"},
+                      ValueCase{"CREATE TABLE #m (x decimal(10,2)) INSERT #m VALUES (0.1), (0.2), (0.35) "
+                                "SELECT SUM(x) FROM #m", "0.65"},
+                      ValueCase{"CREATE TABLE #m (x decimal(10,2)) INSERT #m VALUES (1), (2) SELECT AVG(x) FROM #m",
+                                "1.500000"},
+                      ValueCase{"SELECT CASE WHEN 1.0 = 1 THEN 1 ELSE 0 END", "1"},
+                      ValueCase{"SELECT COALESCE(NULL, 2, 1.5)", "2.0"}));
+
+// Built-ins ERP statements use, beyond those the product sends itself.
+INSTANTIATE_TEST_SUITE_P(
+    Builtins, ScalarValues,
+    ::testing::Values(ValueCase{"SELECT REPLICATE(N'ab', 3)", "ababab"},
+                      ValueCase{"SELECT REPLICATE(N'ab', -1)", "NULL"},
+                      ValueCase{"SELECT LEN(REPLICATE(N'x', 5000))", "4000"},  // non-max stops at 8000 bytes
+                      ValueCase{"SELECT LEN(REPLICATE(CAST(N'x' AS nvarchar(max)), 5000))", "5000"},
+                      ValueCase{"SELECT DATALENGTH(N'kůň ')", "8"},  // trailing blanks count, 2 bytes each
+                      ValueCase{"SELECT DATALENGTH('abc')", "3"},
+                      ValueCase{"SELECT DATALENGTH(CAST(1 AS bigint))", "8"},
+                      ValueCase{"SELECT DATALENGTH(CAST(NULL AS int))", "NULL"},
+                      ValueCase{"SELECT SPACE(2) + N'|'", "  |"},
+                      ValueCase{"SELECT REVERSE(N'kůň')", "ňůk"},
+                      ValueCase{"SELECT STUFF(N'abcdef', 2, 3, N'XY')", "aXYef"},
+                      ValueCase{"SELECT STUFF(N'abc', 5, 1, N'X')", "NULL"},
+                      ValueCase{"SELECT PATINDEX(N'%[0-9]%', N'ab12')", "3"},
+                      ValueCase{"SELECT PATINDEX(N'b%', N'ab')", "0"},
+                      ValueCase{"SELECT ASCII('A')", "65"},
+                      ValueCase{"SELECT UNICODE(N'ž')", "382"},
+                      ValueCase{"SELECT CHAR(65) + NCHAR(382)", "Až"},
+                      ValueCase{"SELECT STR(123.456, 8, 2)", "  123.46"},
+                      ValueCase{"SELECT STR(12345678, 5)", "*****"},
+                      ValueCase{"SELECT QUOTENAME(N'a]b')", "[a]]b]"},
+                      ValueCase{"SELECT QUOTENAME(N'it''s', N'''')", "'it''s'"},
+                      ValueCase{"SELECT CONCAT_WS(N'-', N'a', NULL, N'b')", "a-b"},
+                      ValueCase{"SELECT DATENAME(month, '20240105') + N' ' + DATENAME(weekday, '20240105')", "January Friday"},
+                      ValueCase{"SELECT DATETIMEFROMPARTS(2024, 1, 5, 10, 15, 0, 500)", "2024-01-05 10:15:00.500"},
+                      ValueCase{"SELECT ISDATE('20240231')", "0"},
+                      ValueCase{"SELECT ISNUMERIC(N' -12.5 ') + ISNUMERIC(N'1e')", "1"},
+                      ValueCase{"SELECT POWER(2, 10)", "1024"},
+                      ValueCase{"SELECT POWER(2.5, 2)", "6.3"},  // decimal(38,1): the first argument's scale
+                      ValueCase{"SELECT SQRT(16) + LOG10(1000) + EXP(0) + SQUARE(2)", "12"},
+                      ValueCase{"SELECT USER_NAME()", "dbo"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Dates, ScalarValues,
