@@ -12,10 +12,17 @@ KORVITAN_PACKAGES=(
   libsqlite3-dev libicu-dev
   clang libclang-rt-14-dev
   python3
-  nodejs npm
   xvfb xauth trayer xdotool x11-utils imagemagick fonts-dejavu-core dbus-daemon python3-gi
   locales
   lintian desktop-file-utils appstream
+)
+
+# Commands the tests need and the Debian packages that bring them. A machine may have them from
+# elsewhere (Node.js from its own repository brings npm and conflicts with Debian's npm package):
+# a command already on the PATH is left alone.
+KORVITAN_COMMANDS=(
+  node:nodejs
+  npm:npm
 )
 
 korvitan_as_root() {
@@ -26,6 +33,9 @@ korvitan_install_packages() {
   local missing=()
   for p in "${KORVITAN_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+  done
+  for c in "${KORVITAN_COMMANDS[@]}"; do
+    command -v "${c%%:*}" >/dev/null || missing+=("${c#*:}")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
