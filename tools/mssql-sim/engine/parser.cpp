@@ -68,6 +68,12 @@ public:
         return t;
     }
 
+    std::vector<ProcParam> paramsOnly() {
+        auto params = paramList();
+        if (cur().kind != Tok::End) fail();
+        return params;
+    }
+
 private:
     // ---- token helpers ----
     const Token& cur() const { return toks_[pos_]; }
@@ -820,19 +826,7 @@ private:
             next();
         }
         bool paren = acceptSym("(");
-        if (cur().kind == Tok::Variable) {
-            do {
-                ProcParam p;
-                if (cur().kind != Tok::Variable) fail();
-                p.name = next().text;
-                accept("AS");
-                p.type = dataType();
-                if (acceptSym("=")) p.defaultValue = expr();
-                if (accept("OUTPUT") || accept("OUT")) p.output = true;
-                accept("READONLY");
-                s->params.push_back(std::move(p));
-            } while (acceptSym(","));
-        }
+        s->params = paramList();
         if (paren) expectSym(")");
         if (accept("WITH")) {
             do {
@@ -904,6 +898,24 @@ private:
         }
         if (cur().kind == Tok::Ident) throw err::unsupported("DROP " + cur().upper);
         fail();
+    }
+
+    // "@a int, @b nvarchar(50) = N'x' OUTPUT": the parameters of CREATE PROCEDURE and sp_executesql.
+    std::vector<ProcParam> paramList() {
+        std::vector<ProcParam> params;
+        if (cur().kind != Tok::Variable) return params;
+        do {
+            ProcParam p;
+            if (cur().kind != Tok::Variable) fail();
+            p.name = next().text;
+            accept("AS");
+            p.type = dataType();
+            if (acceptSym("=")) p.defaultValue = expr();
+            if (accept("OUTPUT") || accept("OUT")) p.output = true;
+            accept("READONLY");
+            params.push_back(std::move(p));
+        } while (acceptSym(","));
+        return params;
     }
 
     StmtPtr execStatement(bool bare) {
@@ -1345,5 +1357,7 @@ private:
 Batch parseBatch(const std::string& text) { return Parser(text).batch(); }
 
 SqlType parseTypeName(const std::string& text) { return Parser(text).typeOnly(); }
+
+std::vector<ProcParam> parseParameterList(const std::string& text) { return Parser(text).paramsOnly(); }
 
 }  // namespace sim::tsql

@@ -51,6 +51,22 @@ void SessionImpl::executeBatch(const std::string& text, ResultSink& sink) {
     }
 }
 
+void SessionImpl::executeRpc(const RpcCall& call, ResultSink& sink) {
+    frames_.resize(1);
+    frames_[0].variables.clear();
+    // A CREATE PROCEDURE inside sp_executesql keeps the statement as its source.
+    std::string text;
+    if (equalsNoCase(call.procedure, "sp_executesql") && !call.params.empty())
+        if (const auto* s = std::get_if<std::string>(&call.params[0].value)) text = *s;
+    Executor exec(*this, sink, text);
+    try {
+        exec.runRpc(call);
+    } catch (const std::exception& e) {
+        exec.reportError(SqlError(50000, 16, 1, std::string("mssql-sim internal error: ") + e.what(), ErrorScope::Batch), 1);
+        sink.done(DoneKind::Proc, true, std::nullopt);
+    }
+}
+
 std::string SessionImpl::schemaFor(const TableName& name) const {
     const auto& p = name.parts;
     bool temp = name.isTemp();

@@ -27,6 +27,7 @@ public:
     ~SessionImpl() override;
 
     void executeBatch(const std::string& text, ResultSink& sink) override;
+    void executeRpc(const RpcCall& call, ResultSink& sink) override;
     const std::string& database() const override { return database_; }
 
     // FunctionHost
