@@ -1013,8 +1013,9 @@ void Executor::exec(const Statement& st) {
 void Executor::runRpc(const RpcCall& call) {
     ProgressGuard guard(s_.db(), sink_);
     try {
-        if (equalsNoCase(call.procedure, "sp_executesql")) {
-            executeSql(call);
+        static const char* const kSystem[] = {"sp_executesql", "sp_prepexec", "sp_prepare", "sp_execute", "sp_unprepare"};
+        if (std::any_of(std::begin(kSystem), std::end(kSystem), [&](const char* n) { return equalsNoCase(call.procedure, n); })) {
+            systemProcedure(call);
         } else {
             callProcedure(call);
         }
@@ -1036,10 +1037,12 @@ void Executor::bindArgument(const RpcParam& a, const ProcParam& p, Frame& frame)
     frame.variables[upperAscii(p.name)] = Variable{p.type, v};
 }
 
-// After the body: RETURNSTATUS, the OUTPUT parameters the caller passed by reference, DONEPROC.
-void Executor::finishCall(const std::vector<std::pair<size_t, const ProcParam*>>& outputs,
-                          ProcOutcome& out) {
+// After the body: RETURNSTATUS, the OUTPUT parameters the caller passed by reference (a prepared
+// statement's new handle first, the first parameter of sp_prepare/sp_prepexec), DONEPROC.
+void Executor::finishCall(const std::vector<std::pair<size_t, const ProcParam*>>& outputs, ProcOutcome& out,
+                          std::optional<int64_t> handle) {
     sink_.returnStatus(out.status);
+    if (handle) sink_.returnValue(0, "@handle", wireColumn(SqlType{SqlType::Int, 0}), Value{*handle});
     for (const auto& [ordinal, p] : outputs) {
         const Variable& v = out.frame.variables[upperAscii(p->name)];
         Value value;
@@ -1085,35 +1088,87 @@ void Executor::callProcedure(const RpcCall& call) {
                         ErrorScope::Statement);
     });
     ProcOutcome out = runBody(proc.body, std::move(frame));
-    finishCall(outputs, out);
+    finishCall(outputs, out, std::nullopt);
 }
 
-// sp_executesql @stmt [, @params [, @p1 = value ...]]: the statement runs in a scope of its own
-// whose variables are the declared parameters, bound to the values.
-void Executor::executeSql(const RpcCall& call) {
-    auto text = [&](size_t i, const char* param) -> std::string {
-        const RpcParam& a = call.params[i];
-        if (a.type.type != Type::NVarChar && a.type.type != Type::NVarCharMax && a.type.type != Type::NText)
-            throw SqlError(214, 16, 2, std::string("Procedure expects parameter '") + param +
-                                           "' of type 'ntext/nchar/nvarchar'.",
-                           ErrorScope::Statement);
-        const auto* s = std::get_if<std::string>(&a.value);
-        return s ? *s : std::string();
-    };
-    if (call.params.empty())
-        throw SqlError(201, 16, 4, "Procedure or function 'sp_executesql' expects parameter '@statement', which was not supplied.",
-                       ErrorScope::Statement);
-    const std::string statement = text(0, "@statement");
-    const std::string declaration = call.params.size() > 1 ? text(1, "@params") : std::string();
-    const std::vector<ProcParam> params = declaration.empty() ? std::vector<ProcParam>{} : parseParameterList(declaration);
+namespace {
 
+// An nvarchar/ntext argument of a system procedure (NULL reads as empty); error 214 otherwise.
+std::string textArgument(const RpcCall& call, size_t i, const char* param) {
+    if (i >= call.params.size())
+        throw SqlError(201, 16, 4, "Procedure or function '" + call.procedure + "' expects parameter '" + param +
+                                       "', which was not supplied.",
+                       ErrorScope::Statement);
+    const RpcParam& a = call.params[i];
+    if (a.type.type != Type::NVarChar && a.type.type != Type::NVarCharMax && a.type.type != Type::NText)
+        throw SqlError(214, 16, 2, std::string("Procedure expects parameter '") + param + "' of type 'ntext/nchar/nvarchar'.",
+                       ErrorScope::Statement);
+    const auto* s = std::get_if<std::string>(&a.value);
+    return s ? *s : std::string();
+}
+
+int64_t handleArgument(const RpcCall& call, size_t i) {
+    const auto* h = i < call.params.size() ? std::get_if<int64_t>(&call.params[i].value) : nullptr;
+    if (!h)
+        throw SqlError(8179, 16, 2, "Could not find prepared statement with handle 0.", ErrorScope::Statement);
+    return *h;
+}
+
+}  // namespace
+
+// sp_executesql @stmt [, @params [, @p1 = value ...]] and the prepared-statement procedures that
+// ODBC drivers send for SQLPrepare/SQLExecute (sp_prepexec, sp_prepare, sp_execute, sp_unprepare).
+void Executor::systemProcedure(const RpcCall& call) {
+    const std::string name = upperAscii(call.procedure);
+    if (name == "SP_EXECUTESQL") {
+        const std::string statement = textArgument(call, 0, "@statement");
+        const std::string declaration = call.params.size() > 1 ? textArgument(call, 1, "@params") : std::string();
+        runStatement(statement, declaration, call, 2, std::nullopt);
+        return;
+    }
+    if (name == "SP_PREPEXEC" || name == "SP_PREPARE") {
+        // @handle int OUTPUT, @params, @stmt [, values (sp_prepexec) | @options (sp_prepare)]
+        const std::string declaration = textArgument(call, 1, "@params");
+        const std::string statement = textArgument(call, 2, "@stmt");
+        (void)parseBatch(statement);  // a statement that does not parse gets no handle
+        const int64_t handle = s_.nextPreparedHandle++;
+        s_.prepared[handle] = {declaration, statement};
+        if (name == "SP_PREPEXEC") {
+            runStatement(statement, declaration, call, 3, handle);
+        } else {
+            ProcOutcome out{0, false, {}};
+            finishCall({}, out, handle);
+        }
+        return;
+    }
+    if (name == "SP_EXECUTE") {
+        auto it = s_.prepared.find(handleArgument(call, 0));
+        if (it == s_.prepared.end())
+            throw SqlError(8179, 16, 2, "Could not find prepared statement with handle " +
+                                            std::to_string(handleArgument(call, 0)) + ".",
+                           ErrorScope::Statement);
+        const auto [declaration, statement] = it->second;  // a copy: the statement may unprepare itself
+        runStatement(statement, declaration, call, 1, std::nullopt);
+        return;
+    }
+    // sp_unprepare
+    s_.prepared.erase(handleArgument(call, 0));
+    ProcOutcome out{0, false, {}};
+    finishCall({}, out, std::nullopt);
+}
+
+// Runs `statement` in a scope of its own whose variables are the parameters of `declaration`,
+// bound to the call's arguments from `firstValue` on.
+void Executor::runStatement(const std::string& statement, const std::string& declaration, const RpcCall& call,
+                            size_t firstValue, std::optional<int64_t> handle) {
+    const std::vector<ProcParam> params = declaration.empty() ? std::vector<ProcParam>{} : parseParameterList(declaration);
     Frame frame;
     std::vector<bool> given(params.size(), false);
     std::vector<std::pair<size_t, const ProcParam*>> outputs;
     bool named = false;
-    for (size_t i = 2; i < call.params.size(); ++i) {
+    for (size_t i = firstValue; i < call.params.size(); ++i) {
         const RpcParam& a = call.params[i];
-        const size_t idx = argumentIndex(params, "sp_executesql", i - 2, a.name, named);
+        const size_t idx = argumentIndex(params, call.procedure, i - firstValue, a.name, named);
         const ProcParam& p = params[idx];
         if (a.useDefault && p.defaultValue) continue;
         bindArgument(a, p, frame);
@@ -1131,11 +1186,11 @@ void Executor::executeSql(const RpcCall& call) {
     for (const auto& [key, v] : frame.variables) scope.variables[key] = Variable{v.type, std::monostate{}};
     if (!compile(batch, std::move(scope), DoneKind::InProc)) {
         ProcOutcome failed{0, true, {}};
-        finishCall({}, failed);
+        finishCall({}, failed, handle);
         return;
     }
     ProcOutcome out = runBody(batch.statements, std::move(frame));
-    finishCall(outputs, out);
+    finishCall(outputs, out, handle);
 }
 
 void Executor::createLogin(const Statement& st) {

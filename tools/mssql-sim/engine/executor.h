@@ -8,6 +8,7 @@
 #include "session.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -67,9 +68,12 @@ private:
                       const std::function<SqlError(const ProcParam&)>& missing);
     ProcOutcome runBody(const std::vector<StmtPtr>& body, Frame frame);
     void callProcedure(const RpcCall& call);
-    void executeSql(const RpcCall& call);
+    void systemProcedure(const RpcCall& call);
+    void runStatement(const std::string& statement, const std::string& declaration, const RpcCall& call,
+                      size_t firstValue, std::optional<int64_t> handle);
     void bindArgument(const RpcParam& a, const ProcParam& p, Frame& frame);
-    void finishCall(const std::vector<std::pair<size_t, const ProcParam*>>& outputs, ProcOutcome& out);
+    void finishCall(const std::vector<std::pair<size_t, const ProcParam*>>& outputs, ProcOutcome& out,
+                    std::optional<int64_t> handle);
     void createLogin(const Statement& st);
     void transaction(const Statement& st);
     void print(const Statement& st);

@@ -56,8 +56,9 @@ void SessionImpl::executeRpc(const RpcCall& call, ResultSink& sink) {
     frames_[0].variables.clear();
     // A CREATE PROCEDURE inside sp_executesql keeps the statement as its source.
     std::string text;
-    if (equalsNoCase(call.procedure, "sp_executesql") && !call.params.empty())
-        if (const auto* s = std::get_if<std::string>(&call.params[0].value)) text = *s;
+    const size_t statementAt = equalsNoCase(call.procedure, "sp_executesql") ? 0 : 2;
+    if (statementAt < call.params.size() && (statementAt == 0 || equalsNoCase(call.procedure, "sp_prepexec")))
+        if (const auto* s = std::get_if<std::string>(&call.params[statementAt].value)) text = *s;
     Executor exec(*this, sink, text);
     try {
         exec.runRpc(call);

@@ -416,20 +416,28 @@ std::optional<std::vector<RpcCall>> decodeRpc(ByteSpan payload, std::string& err
 }
 
 std::string rpcLogText(const RpcCall& call) {
-    std::string out = "RPC " + call.procedure;
-    size_t first = 0;
-    const bool executeSql = call.procedure == "sp_executesql";
-    if (executeSql) {
-        for (; first < 2 && first < call.params.size(); ++first) {
-            const auto* text = std::get_if<std::string>(&call.params[first].value);
-            out += first == 0 ? ": " : "; params: ";
-            out += text ? *text : "NULL";
-        }
+    // Where the statement and its parameter declarations sit in the procedures that carry one.
+    size_t statementAt = call.params.size(), declarationAt = call.params.size();
+    if (call.procedure == "sp_executesql") {
+        statementAt = 0, declarationAt = 1;
+    } else if (call.procedure == "sp_prepexec" || call.procedure == "sp_prepare") {
+        statementAt = 2, declarationAt = 1;
     }
-    const char* separator = executeSql ? "; " : ": ";
-    for (size_t i = first; i < call.params.size(); ++i) {
+    std::string out = "RPC " + call.procedure;
+    auto raw = [&](size_t i, const char* lead) {
+        if (i >= call.params.size()) return;
+        const auto* text = std::get_if<std::string>(&call.params[i].value);
+        out += lead;
+        out += text ? *text : "NULL";
+    };
+    raw(statementAt, ": ");
+    raw(declarationAt, "; params: ");
+    bool first = true;
+    for (size_t i = 0; i < call.params.size(); ++i) {
+        if (i == statementAt || i == declarationAt) continue;
         const RpcParam& p = call.params[i];
-        out += i == first ? separator : ", ";
+        out += first ? (statementAt < call.params.size() ? "; " : ": ") : ", ";
+        first = false;
         if (!p.name.empty()) out += p.name + " = ";
         if (p.useDefault) {
             out += "DEFAULT";

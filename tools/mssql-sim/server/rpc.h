@@ -23,8 +23,9 @@ std::optional<std::vector<RpcCall>> decodeRpc(ByteSpan payload, std::string& err
 // The name of a procedure clients address by number (10 is sp_executesql); empty when unknown.
 std::string wellKnownProcedure(uint16_t id);
 
-// The call in a readable form for the batch log. sp_executesql's statement and declarations go in
-// as written, so that the log's password masking sees them as in a batch:
+// The call in a readable form for the batch log. The statement and parameter declarations of
+// sp_executesql, sp_prepexec and sp_prepare go in as written (first), so that the log's password
+// masking sees them as in a batch:
 //   RPC sp_executesql: SELECT @a; params: @a int; @a = 5
 //   RPC dbo.addEntry: @id = 5, @note = N'it''s', @newId = NULL OUTPUT
 std::string rpcLogText(const RpcCall& call);
