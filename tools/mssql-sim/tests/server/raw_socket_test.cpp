@@ -258,6 +258,27 @@ TEST_F(RawSocketTest, RpcAndTransactionManagerGetErrorsNotACrash) {
     EXPECT_TRUE(c.reply());
 }
 
+// Two RPC calls in one request: each ends with RETURNSTATUS, RETURNVALUE for its OUTPUT parameter
+// and DONEPROC; only the last DONEPROC goes without MORE.
+TEST_F(RawSocketTest, RpcCallsEndWithReturnValuesAndDoneProc) {
+    RawClient c(sim.port());
+    c.login("demo", "demo");
+    const std::string call = "04 00 45 00 43 00 48 00 4f 00 00 00 02 40 00 78 00 01 26 04 04 2a 00 00 00 ";
+    ASSERT_TRUE(c.sendMessage(kRpc, RawClient::hex("04 00 00 00 " + call + "ff " + call)));
+    const auto reply = c.reply();
+    ASSERT_TRUE(reply);
+    const std::string answer =
+        "81 01 00 00 00 00 00 01 00 26 04 02 40 00 78 00 "  // COLMETADATA: @x int
+        "d1 04 2a 00 00 00 "                                 // ROW: 42
+        "ff 11 00 c1 00 01 00 00 00 00 00 00 00 "            // DONEINPROC: count 1, MORE
+        "79 07 00 00 00 "                                    // RETURNSTATUS 7
+        "ac 00 00 02 40 00 78 00 01 00 00 00 00 01 00 26 04 04 2a 00 00 00 ";  // RETURNVALUE @x = 42
+    EXPECT_EQ(*reply, RawClient::hex(answer + "fe 01 00 00 00 00 00 00 00 00 00 00 00 " + answer +
+                                     "fe 00 00 00 00 00 00 00 00 00 00 00 00 "));
+    ASSERT_TRUE(c.sendMessage(kSqlBatch, RawClient::batch("SELECT 42 AS x")));
+    EXPECT_TRUE(c.reply());
+}
+
 TEST_F(RawSocketTest, BatchWithoutRoomForAllHeadersGetsAnError) {
     RawClient c(sim.port());
     c.login("demo", "demo");
