@@ -147,7 +147,9 @@ void Executor::compileOne(const Statement& st) {
     case Statement::SelectStmt: r.select(*st.select); break;
     case Statement::Insert: {
         auto t = s_.findTable(st.table);
-        if (t) r.insert(st, *t, true);
+        // IDENTITY_INSERT may be switched on by this batch: an explicit identity column is checked
+        // when the statement runs. Without a column list the identity column is never a target.
+        if (t) r.insert(st, *t, !st.columns.empty());
         break;
     }
     case Statement::Update:
@@ -516,14 +518,35 @@ void Executor::select(const Statement& st) {
 void Executor::insert(const Statement& st) {
     TableMeta t = requireTable(st.table);
     Renderer r(s_);
-    std::string sql = r.insert(st, t, s_.identityInsert.count(upperAscii(t.name)) != 0);
+    const bool explicitIdentity = s_.identityInsert.count(upperAscii(t.name)) != 0;
+    std::string sql = r.insert(st, t, explicitIdentity);
+    const ColumnMeta* id = t.identity();
+    const bool ownSequence = id && (id->seed != 1 || id->increment != 1);
+    // The rows and the table's last identity value change together (the insert reads it).
+    if (ownSequence) runSql("SAVEPOINT __sim_identity", {});
     int64_t n;
     try {
         n = runSql(sql, r.binds());
+        if (ownSequence && n > 0) {
+            const std::string spec = t.schema + "." + kIdentityTable;
+            // Explicit values (IDENTITY_INSERT) move the last value on when they lie beyond it.
+            const std::string next =
+                explicitIdentity ? "CASE WHEN inc > 0 THEN max(coalesce(last, seed - inc), (SELECT max(" + quoteIdent(id->name) +
+                                       ") FROM " + t.sqlRef() + ")) ELSE min(coalesce(last, seed - inc), (SELECT min(" +
+                                       quoteIdent(id->name) + ") FROM " + t.sqlRef() + ")) END"
+                                 : "coalesce(last, seed - inc) + ?1 * inc";
+            runSql("UPDATE " + spec + " SET last = " + next + " WHERE tbl = " + quoteText(t.name),
+                   explicitIdentity ? std::vector<SqlValue>{} : std::vector<SqlValue>{n});
+        }
+        if (ownSequence) runSql("RELEASE __sim_identity", {});
     } catch (const SqliteFailure& f) {
+        if (ownSequence) rollbackIdentitySavepoint();
         throw mapFailure(f, "INSERT");
+    } catch (...) {
+        if (ownSequence) rollbackIdentitySavepoint();
+        throw;
     }
-    if (t.identity() && n > 0) s_.identity = sqlite3_last_insert_rowid(s_.db());
+    if (id && n > 0) s_.identity = sqlite3_last_insert_rowid(s_.db());
     s_.rowCount = n;
     done(false, n);
 }
@@ -692,6 +715,13 @@ void Executor::createTable(const Statement& st) {
     for (const auto& u : st.uniques) sql += ", UNIQUE (" + colList(u) + ")";
     sql += ")";
     runSql(sql, r.binds());
+    if (identity && (identity->identitySeed != 1 || identity->identityIncrement != 1)) {
+        SqliteStmt spec(s_.db(), "INSERT INTO " + schema + "." + kIdentityTable + " VALUES (?1, ?2, ?3, NULL)");
+        spec.bind(1, name);
+        spec.bind(2, identity->identitySeed);
+        spec.bind(3, identity->identityIncrement);
+        spec.step();
+    }
     // Keep constraint names for SQL Server's duplicate-key messages.
     auto record = [&](const std::string& cname, const char* kind, const std::vector<std::string>& cols) {
         std::string joined;
@@ -825,6 +855,9 @@ void Executor::dropTable(const Statement& st) {
         SqliteStmt del(s_.db(), "DELETE FROM " + schema + "." + kConstraintTable + " WHERE tbl = ?1");
         del.bind(1, t->name);
         del.step();
+        SqliteStmt spec(s_.db(), "DELETE FROM " + schema + "." + kIdentityTable + " WHERE tbl = ?1");
+        spec.bind(1, t->name);
+        spec.step();
         s_.identityInsert.erase(upperAscii(t->name));
     }
 }
@@ -1254,6 +1287,10 @@ void Executor::use(const Statement& st) {
     sink_.message(m);
 }
 
+void Executor::rollbackIdentitySavepoint() {
+    sqlite3_exec(s_.db(), "ROLLBACK TO __sim_identity; RELEASE __sim_identity", nullptr, nullptr, nullptr);
+}
+
 void Executor::truncate(const Statement& st) {
     TableMeta t = requireTable(st.table);
     runSql("DELETE FROM " + t.sqlRef(), {});
@@ -1261,6 +1298,10 @@ void Executor::truncate(const Statement& st) {
         SqliteStmt del(s_.db(), "DELETE FROM " + t.schema + ".sqlite_sequence WHERE name = ?1");
         del.bind(1, t.name);
         del.step();
+        // The next row gets the seed again.
+        SqliteStmt spec(s_.db(), "UPDATE " + t.schema + "." + kIdentityTable + " SET last = NULL WHERE tbl = ?1");
+        spec.bind(1, t.name);
+        spec.step();
     }
 }
 

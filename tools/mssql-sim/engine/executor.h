@@ -89,6 +89,7 @@ private:
     TableMeta requireTable(const TableName& t);
     TableName updateTarget(const Statement& st) const;
     void rollbackAll();
+    void rollbackIdentitySavepoint();
     bool inProc() const { return s_.frames().size() > 1; }
 
     SessionImpl& s_;

@@ -3,6 +3,8 @@
 #include "error.h"
 #include "lexer.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <set>
 
 namespace sim::tsql {
@@ -768,6 +770,17 @@ private:
         return cols;
     }
 
+    // An integer literal with an optional sign, as IDENTITY(seed, increment) takes it.
+    int64_t signedInteger() {
+        const bool negative = acceptSym("-");
+        if (!negative) acceptSym("+");
+        if (cur().kind != Tok::Integer) fail();
+        errno = 0;
+        const long long v = std::strtoll(next().text.c_str(), nullptr, 10);
+        if (errno == ERANGE) fail();
+        return negative ? -v : v;
+    }
+
     ColumnDef columnDef(Statement& s) {
         ColumnDef c;
         c.name = name();
@@ -776,12 +789,11 @@ private:
             if (accept("IDENTITY")) {
                 c.identity = true;
                 if (acceptSym("(")) {
-                    if (!(cur().kind == Tok::Integer && cur().text == "1")) throw err::unsupported("IDENTITY seeds other than (1, 1)");
-                    next();
+                    c.identitySeed = signedInteger();
                     expectSym(",");
-                    if (!(cur().kind == Tok::Integer && cur().text == "1")) throw err::unsupported("IDENTITY increments other than 1");
-                    next();
+                    c.identityIncrement = signedInteger();
                     expectSym(")");
+                    if (c.identityIncrement == 0) throw err::unsupported("IDENTITY with an increment of 0");
                 }
             } else if (cur().is("NOT") && peek().is("NULL")) {
                 next();

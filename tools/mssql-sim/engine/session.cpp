@@ -17,6 +17,7 @@ SessionImpl::SessionImpl(EngineCore& core, const SessionInfo& info, bool listed)
     db_->exec("PRAGMA synchronous=NORMAL");
     db_->exec(std::string("CREATE TEMP TABLE ") + kConstraintTable +
               " (tbl TEXT COLLATE NOCASE, name TEXT, kind TEXT, cols TEXT COLLATE NOCASE)");
+    db_->exec(std::string("CREATE TEMP TABLE ") + kIdentityTable + kIdentityTableColumns);
     frames_.emplace_back();
 }
 
@@ -147,23 +148,7 @@ SqlValue SessionImpl::systemValue(const std::string& n, SqlType& type) {
 }
 
 std::optional<int64_t> SessionImpl::objectId(const std::string& text) {
-    // The argument is parsed as a name: 'dbo.X', '[X]', 'tempdb..#t'.
-    TableName name;
-    std::string cur;
-    bool bracket = false;
-    for (char c : text) {
-        if (c == '[' && !bracket) {
-            bracket = true;
-        } else if (c == ']' && bracket) {
-            bracket = false;
-        } else if (c == '.' && !bracket) {
-            name.parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    name.parts.push_back(cur);
+    const TableName name = objectNameFromText(text);
     std::string schema;
     try {
         schema = schemaFor(name);
