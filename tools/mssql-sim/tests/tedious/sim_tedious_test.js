@@ -354,3 +354,19 @@ test('procedures by RPC: parameters, OUTPUT, return status, errors', async (t) =
   const after = await batch(session, 'SELECT 1 AS c');
   ok(after, 'the connection is still usable');
 });
+
+test('IDENTITY(seed, increment): inserts by sp_executesql, SCOPE_IDENTITY and IDENT_CURRENT', async () => {
+  ok(await batch(session, 'CREATE TABLE #ident (id int IDENTITY(1000, -10) PRIMARY KEY, name nvarchar(20))'), 'CREATE');
+  const ids = [];
+  for (const name of ['první', 'druhý', 'třetí']) {
+    const r = await execSql(session, 'INSERT INTO #ident (name) VALUES (@name); SELECT SCOPE_IDENTITY() AS id',
+      [['name', TYPES.NVarChar, name]]);
+    ok(r, name);
+    ids.push(Number(r.sets.at(-1).rows[0][0]));
+  }
+  assert.deepEqual(ids, [1000, 990, 980]);
+  const current = await batch(session, "SELECT IDENT_CURRENT('tempdb..#ident') AS c");
+  ok(current, 'IDENT_CURRENT');
+  assert.deepEqual(current.sets.at(-1).rows, [['980']]);
+  await batch(session, 'DROP TABLE #ident');
+});
