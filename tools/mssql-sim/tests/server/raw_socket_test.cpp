@@ -10,6 +10,9 @@
 #include <unistd.h>
 #include <chrono>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bytes.h"
 #include "login.h"
@@ -277,6 +280,38 @@ TEST_F(RawSocketTest, RpcCallsEndWithReturnValuesAndDoneProc) {
                                      "fe 00 00 00 00 00 00 00 00 00 00 00 00 "));
     ASSERT_TRUE(c.sendMessage(kSqlBatch, RawClient::batch("SELECT 42 AS x")));
     EXPECT_TRUE(c.reply());
+}
+
+// The log holds an RPC call readably: the statement as written, values as literals, passwords masked.
+TEST_F(RawSocketTest, RpcCallsAreLoggedReadablyWithoutPasswords) {
+    auto rpc = [](const std::string& procedure, const std::vector<std::pair<std::string, std::string>>& params) {
+        Bytes p;
+        ByteWriter w(p);
+        w.u32le(4);  // ALL_HEADERS, empty
+        w.usVarchar(procedure);
+        w.u16le(0);
+        for (const auto& [name, value] : params) {
+            w.bVarchar(name);
+            w.u8(0);
+            w.u8(0xE7);  // NVARCHAR(4000)
+            w.u16le(8000);
+            w.bytes(kCollation);
+            const Bytes text = utf8ToUtf16le(value);
+            w.u16le(static_cast<uint16_t>(text.size()));
+            w.bytes(text);
+        }
+        return p;
+    };
+    RawClient c(sim.port());
+    c.login("demo", "demo");
+    ASSERT_TRUE(c.sendMessage(kRpc, rpc("sp_executesql", {{"", "CREATE LOGIN x WITH PASSWORD = N'Secret1'"}})));
+    ASSERT_TRUE(c.reply());
+    ASSERT_TRUE(c.sendMessage(kRpc, rpc("ECHO", {{"@password", "Secret2"}, {"@who", "it's"}})));
+    ASSERT_TRUE(c.reply());
+    std::vector<std::string> texts;
+    for (const auto& b : sim.batches()) texts.push_back(b.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"RPC sp_executesql: CREATE LOGIN x WITH PASSWORD = N'******'",
+                                               "RPC ECHO: @password = N'******', @who = N'it''s'"}));
 }
 
 TEST_F(RawSocketTest, BatchWithoutRoomForAllHeadersGetsAnError) {
