@@ -125,6 +125,7 @@ struct ColumnDef {
     bool notNull = false;
     bool explicitNull = false;
     bool identity = false;
+    int64_t identitySeed = 1, identityIncrement = 1;  // IDENTITY(seed, increment)
     ExprPtr defaultValue;
     bool primaryKey = false;
     bool unique = false;

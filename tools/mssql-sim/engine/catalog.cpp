@@ -73,10 +73,38 @@ std::optional<TableMeta> Catalog::table(const std::string& schema, const std::st
             c.type = parseTypeName(decl);
         }
         c.notNull = std::get<int64_t>(info.column(3)) != 0 || c.identity;
+        if (c.identity) {
+            SqliteStmt spec(db_, "SELECT seed, inc FROM " + schema + "." + kIdentityTable + " WHERE tbl = ?1");
+            spec.bind(1, t.name);
+            if (spec.step()) {
+                c.seed = std::get<int64_t>(spec.column(0));
+                c.increment = std::get<int64_t>(spec.column(1));
+            }
+        }
         c.hasDefault = !std::holds_alternative<std::monostate>(info.column(4));
         t.columns.push_back(std::move(c));
     }
     return t;
+}
+
+TableName objectNameFromText(const std::string& text) {
+    TableName name;
+    std::string cur;
+    bool bracket = false;
+    for (char c : text) {
+        if (c == '[' && !bracket) {
+            bracket = true;
+        } else if (c == ']' && bracket) {
+            bracket = false;
+        } else if (c == '.' && !bracket) {
+            name.parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    name.parts.push_back(cur);
+    return name;
 }
 
 std::optional<int64_t> Catalog::objectId(const std::string& schema, const std::string& name) const {

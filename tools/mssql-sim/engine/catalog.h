@@ -18,6 +18,7 @@ struct ColumnMeta {
     SqlType type;
     bool notNull = false;
     bool identity = false;
+    int64_t seed = 1, increment = 1;  // of the identity column
     bool hasDefault = false;
 };
 
@@ -34,6 +35,14 @@ struct TableMeta {
 inline constexpr const char* kProcTable = "__sim_procs";
 inline constexpr const char* kLoginTable = "__sim_logins";
 inline constexpr const char* kConstraintTable = "__sim_constraints";
+// IDENTITY(seed, increment) other than (1, 1) and the last value given out (NULL before the first
+// row): SQLite's AUTOINCREMENT only counts up by one, so such a table gets its values from here.
+inline constexpr const char* kIdentityTable = "__sim_identity";
+inline constexpr const char* kIdentityTableColumns =
+    " (tbl TEXT PRIMARY KEY COLLATE NOCASE, seed INTEGER NOT NULL, inc INTEGER NOT NULL, last INTEGER)";
+
+// Reads an object name given as text ('dbo.X', '[X]', 'tempdb..#t'), as OBJECT_ID takes it.
+TableName objectNameFromText(const std::string& text);
 inline constexpr const char* kSessionsTable = "__sim_sessions";
 
 std::string quoteIdent(const std::string& name);   // "na""me"

@@ -24,6 +24,7 @@ public:
         if (m.severity >= 11 && !first) first = m;
     }
     void returnStatus(int32_t) override {}
+    void returnValue(int, const std::string&, const ColumnInfo&, const Value&) override {}
     void databaseChanged(const std::string&, const std::string&) override {}
     bool cancelled() const override { return false; }
     std::optional<Message> first;

@@ -59,6 +59,23 @@ struct Message {
 
 enum class DoneKind : uint8_t { Statement, InProc, Proc };
 
+// One parameter of an RPC call, typed as the client sent it. Values stay values: they are bound
+// to variables, never pasted into SQL text.
+struct RpcParam {
+    std::string name;     // "@p1"; empty when passed by position
+    ColumnInfo type;      // the type the client declared for the value (name unused)
+    Value value;
+    bool output = false;  // by reference: its value after the call comes back as RETURNVALUE
+    bool useDefault = false;  // the client asks for the parameter's default (value ignored)
+};
+
+// A procedure called by RPC: by name, or sp_executesql and the prepared-statement procedures
+// that clients address by number.
+struct RpcCall {
+    std::string procedure;
+    std::vector<RpcParam> params;
+};
+
 // Receives a batch's results in wire order. The server turns each call into tokens; it sets the
 // "more" bit on every DONE but the batch's last by itself.
 class ResultSink {
@@ -71,6 +88,8 @@ public:
     virtual void done(DoneKind kind, bool error, std::optional<int64_t> rowCount) = 0;
     virtual void message(const Message& msg) = 0;  // ERROR when severity >= 11, else INFO
     virtual void returnStatus(int32_t status) = 0;
+    // An OUTPUT parameter of an RPC call after it ran; `ordinal` is its position in the call.
+    virtual void returnValue(int ordinal, const std::string& name, const ColumnInfo& type, const Value& value) = 0;
     virtual void databaseChanged(const std::string& newDb, const std::string& oldDb) = 0;
     // True once the client sent ATTENTION; the engine stops at the next row or statement.
     virtual bool cancelled() const = 0;
@@ -98,6 +117,8 @@ class Session {
 public:
     virtual ~Session() = default;  // rolls back an open transaction, drops the session's #tables
     virtual void executeBatch(const std::string& text, ResultSink& sink) = 0;
+    // One RPC call: results as for a batch, then RETURNSTATUS, the OUTPUT parameters and DONEPROC.
+    virtual void executeRpc(const RpcCall& call, ResultSink& sink) = 0;
     virtual const std::string& database() const = 0;
 };
 

@@ -89,6 +89,7 @@ EngineCore::EngineCore(const EngineOptions& options) : options_(options) {
                      " (name TEXT PRIMARY KEY COLLATE NOCASE, password TEXT NOT NULL)");
         admin_->exec(std::string("CREATE TABLE IF NOT EXISTS ") + kConstraintTable +
                      " (tbl TEXT COLLATE NOCASE, name TEXT, kind TEXT, cols TEXT COLLATE NOCASE)");
+        admin_->exec(std::string("CREATE TABLE IF NOT EXISTS ") + kIdentityTable + kIdentityTableColumns);
     } catch (const SqliteFailure& f) {
         throw std::runtime_error("cannot open database " + dbPath_ + ": " + f.message);
     }

@@ -1,6 +1,8 @@
 #include "executor.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "catalog.h"
 #include "parser.h"
@@ -110,14 +112,15 @@ void Executor::run(const Batch& batch) {
 // SQL Server compiles a whole batch before running it: a statement on existing tables that names
 // a missing column or variable fails the batch before anything ran. Statements on tables that do
 // not exist yet are left to run time (deferred name resolution).
-bool Executor::compile(const Batch& batch) {
-    s_.frames().push_back(Frame{});
+bool Executor::compile(const Batch& batch, Frame scope, DoneKind failKind) {
+    s_.frames().push_back(std::move(scope));
     try {
         compileList(batch.statements);
     } catch (const std::pair<SqlError, int>& failure) {
         s_.frames().pop_back();
         reportError(failure.first, failure.second);
-        done(true, std::nullopt);
+        anyDone_ = true;
+        sink_.done(failKind, true, std::nullopt);
         return false;
     }
     s_.frames().pop_back();
@@ -144,7 +147,9 @@ void Executor::compileOne(const Statement& st) {
     case Statement::SelectStmt: r.select(*st.select); break;
     case Statement::Insert: {
         auto t = s_.findTable(st.table);
-        if (t) r.insert(st, *t, true);
+        // IDENTITY_INSERT may be switched on by this batch: an explicit identity column is checked
+        // when the statement runs. Without a column list the identity column is never a target.
+        if (t) r.insert(st, *t, !st.columns.empty());
         break;
     }
     case Statement::Update:
@@ -513,14 +518,35 @@ void Executor::select(const Statement& st) {
 void Executor::insert(const Statement& st) {
     TableMeta t = requireTable(st.table);
     Renderer r(s_);
-    std::string sql = r.insert(st, t, s_.identityInsert.count(upperAscii(t.name)) != 0);
+    const bool explicitIdentity = s_.identityInsert.count(upperAscii(t.name)) != 0;
+    std::string sql = r.insert(st, t, explicitIdentity);
+    const ColumnMeta* id = t.identity();
+    const bool ownSequence = id && (id->seed != 1 || id->increment != 1);
+    // The rows and the table's last identity value change together (the insert reads it).
+    if (ownSequence) runSql("SAVEPOINT __sim_identity", {});
     int64_t n;
     try {
         n = runSql(sql, r.binds());
+        if (ownSequence && n > 0) {
+            const std::string spec = t.schema + "." + kIdentityTable;
+            // Explicit values (IDENTITY_INSERT) move the last value on when they lie beyond it.
+            const std::string next =
+                explicitIdentity ? "CASE WHEN inc > 0 THEN max(coalesce(last, seed - inc), (SELECT max(" + quoteIdent(id->name) +
+                                       ") FROM " + t.sqlRef() + ")) ELSE min(coalesce(last, seed - inc), (SELECT min(" +
+                                       quoteIdent(id->name) + ") FROM " + t.sqlRef() + ")) END"
+                                 : "coalesce(last, seed - inc) + ?1 * inc";
+            runSql("UPDATE " + spec + " SET last = " + next + " WHERE tbl = " + quoteText(t.name),
+                   explicitIdentity ? std::vector<SqlValue>{} : std::vector<SqlValue>{n});
+        }
+        if (ownSequence) runSql("RELEASE __sim_identity", {});
     } catch (const SqliteFailure& f) {
+        if (ownSequence) rollbackIdentitySavepoint();
         throw mapFailure(f, "INSERT");
+    } catch (...) {
+        if (ownSequence) rollbackIdentitySavepoint();
+        throw;
     }
-    if (t.identity() && n > 0) s_.identity = sqlite3_last_insert_rowid(s_.db());
+    if (id && n > 0) s_.identity = sqlite3_last_insert_rowid(s_.db());
     s_.rowCount = n;
     done(false, n);
 }
@@ -689,6 +715,13 @@ void Executor::createTable(const Statement& st) {
     for (const auto& u : st.uniques) sql += ", UNIQUE (" + colList(u) + ")";
     sql += ")";
     runSql(sql, r.binds());
+    if (identity && (identity->identitySeed != 1 || identity->identityIncrement != 1)) {
+        SqliteStmt spec(s_.db(), "INSERT INTO " + schema + "." + kIdentityTable + " VALUES (?1, ?2, ?3, NULL)");
+        spec.bind(1, name);
+        spec.bind(2, identity->identitySeed);
+        spec.bind(3, identity->identityIncrement);
+        spec.step();
+    }
     // Keep constraint names for SQL Server's duplicate-key messages.
     auto record = [&](const std::string& cname, const char* kind, const std::vector<std::string>& cols) {
         std::string joined;
@@ -822,6 +855,9 @@ void Executor::dropTable(const Statement& st) {
         SqliteStmt del(s_.db(), "DELETE FROM " + schema + "." + kConstraintTable + " WHERE tbl = ?1");
         del.bind(1, t->name);
         del.step();
+        SqliteStmt spec(s_.db(), "DELETE FROM " + schema + "." + kIdentityTable + " WHERE tbl = ?1");
+        spec.bind(1, t->name);
+        spec.step();
         s_.identityInsert.erase(upperAscii(t->name));
     }
 }
@@ -848,19 +884,124 @@ void Executor::dropProcedure(const Statement& st) {
 
 // ---- procedures ----
 
-void Executor::exec(const Statement& st) {
-    std::string source;
-    {
-        SqliteStmt q(s_.db(), std::string("SELECT source FROM main.") + kProcTable + " WHERE name = ?1 COLLATE NOCASE");
-        q.bind(1, st.name);
-        if (!q.step())
-            throw SqlError(2812, 16, 62, "Could not find stored procedure '" + st.name + "'.", ErrorScope::Statement);
-        source = std::get<std::string>(q.column(0));
+namespace {
+
+// SET options changed inside a procedure (or sp_executesql's statement) last until it returns.
+struct SavedOptions {
+    explicit SavedOptions(SessionImpl& session)
+        : s(session), nocount(s.nocount), xactAbort(s.xactAbort), dateFormat(s.dateFormat_), dateFirst(s.dateFirst_) {}
+    ~SavedOptions() {
+        s.nocount = nocount;
+        s.xactAbort = xactAbort;
+        s.dateFormat_ = dateFormat;
+        s.dateFirst_ = dateFirst;
     }
-    Batch procBatch = parseBatch(source);
+    SavedOptions(const SavedOptions&) = delete;
+    SavedOptions& operator=(const SavedOptions&) = delete;
+    SessionImpl& s;
+    bool nocount, xactAbort;
+    DateFormat dateFormat;
+    int dateFirst;
+};
+
+// The T-SQL type of an RPC parameter as the client declared it on the wire.
+SqlType rpcType(const ColumnInfo& c) {
+    SqlType t;
+    switch (c.type) {
+    case Type::Int: t.base = SqlType::Int; break;
+    case Type::BigInt: t.base = SqlType::BigInt; break;
+    case Type::Bit: t.base = SqlType::Bit; break;
+    case Type::Float: t.base = SqlType::Float; break;
+    case Type::DateTime: t.base = SqlType::DateTime; break;
+    case Type::Decimal:
+        t.base = SqlType::Decimal;
+        t.precision = std::clamp<int>(c.precision, 1, 38);
+        t.scale = std::min<int>(c.scale, t.precision);
+        break;
+    case Type::NVarChar: t = SqlType{SqlType::NVarChar, std::clamp(c.maxChars, 1, 4000)}; break;
+    case Type::NVarCharMax: t = SqlType{SqlType::NVarChar, -1}; break;
+    case Type::NText: t.base = SqlType::NText; break;
+    }
+    return t;
+}
+
+ColumnInfo wireColumn(const SqlType& t) {
+    ColumnInfo info;
+    info.type = wireType(t, info.maxChars);
+    info.precision = static_cast<uint8_t>(t.precision);
+    info.scale = static_cast<uint8_t>(t.scale);
+    return info;
+}
+
+}  // namespace
+
+Batch Executor::loadProcedure(const std::string& name) {
+    SqliteStmt q(s_.db(), std::string("SELECT source FROM main.") + kProcTable + " WHERE name = ?1 COLLATE NOCASE");
+    q.bind(1, name);
+    if (!q.step())
+        throw SqlError(2812, 16, 62, "Could not find stored procedure '" + name + "'.", ErrorScope::Statement);
+    return parseBatch(std::get<std::string>(q.column(0)));
+}
+
+// Which parameter the call's argument `position` binds: by its name, else by position (positional
+// arguments may not follow named ones).
+size_t Executor::argumentIndex(const std::vector<ProcParam>& params, const std::string& procName, size_t position,
+                               const std::string& name, bool& named) {
+    if (!name.empty()) {
+        named = true;
+        for (size_t k = 0; k < params.size(); ++k)
+            if (equalsNoCase(params[k].name, name)) return k;
+        throw SqlError(8145, 16, 2, name + " is not a parameter for procedure " + procName + ".", ErrorScope::Statement);
+    }
+    if (named)
+        throw SqlError(119, 15, 1, "Must pass parameter number " + std::to_string(position + 1) +
+                                       " and subsequent parameters as '@name = value'. After the form '@name = value' has been used, all subsequent parameters must be passed in the form '@name = value'.",
+                       ErrorScope::Statement);
+    if (position >= params.size())
+        throw SqlError(8144, 16, 2, "Procedure or function " + procName + " has too many arguments specified.",
+                       ErrorScope::Statement);
+    return position;
+}
+
+// Parameters the call left out take their defaults; `missing` builds the error for one without.
+void Executor::fillDefaults(const std::vector<ProcParam>& params, const std::vector<bool>& given, Frame& frame,
+                            const std::function<SqlError(const ProcParam&)>& missing) {
+    for (size_t k = 0; k < params.size(); ++k) {
+        if (given[k]) continue;
+        const ProcParam& p = params[k];
+        if (!p.defaultValue) throw missing(p);
+        SqlType t;
+        SqlValue v = scalar(*p.defaultValue, t);
+        frame.variables[upperAscii(p.name)] = Variable{p.type, convertValue(v, t, p.type, s_.dateFormat_)};
+    }
+}
+
+// Runs a procedure body in its own frame; its statements report DONEINPROC.
+Executor::ProcOutcome Executor::runBody(const std::vector<StmtPtr>& body, Frame frame) {
+    SavedOptions saved{s_};
+    s_.frames().push_back(std::move(frame));
+    int savedStatus = returnStatus_;
+    returnStatus_ = 0;
+    bool failed = false;
+    try {
+        runList(body);
+    } catch (const Abort&) {
+        failed = true;
+    } catch (...) {
+        s_.frames().pop_back();
+        returnStatus_ = savedStatus;
+        throw;
+    }
+    ProcOutcome out{failed && returnStatus_ == 0 ? -6 : returnStatus_, failed, std::move(s_.frames().back())};
+    s_.frames().pop_back();
+    returnStatus_ = savedStatus;
+    return out;
+}
+
+void Executor::exec(const Statement& st) {
+    Batch procBatch = loadProcedure(st.name);
     const Statement& proc = *procBatch.statements.at(0);
 
-    // Bind arguments: positional first, then by name.
     Frame frame;
     frame.procedure = proc.name;
     std::vector<bool> given(proc.params.size(), false);
@@ -868,23 +1009,7 @@ void Executor::exec(const Statement& st) {
     bool named = false;
     for (size_t i = 0; i < st.args.size(); ++i) {
         const ExecArg& a = st.args[i];
-        size_t idx = i;
-        if (!a.name.empty()) {
-            named = true;
-            idx = proc.params.size();
-            for (size_t k = 0; k < proc.params.size(); ++k)
-                if (equalsNoCase(proc.params[k].name, a.name)) idx = k;
-            if (idx == proc.params.size())
-                throw SqlError(8145, 16, 2, a.name + " is not a parameter for procedure " + proc.name + ".",
-                               ErrorScope::Statement);
-        } else if (named) {
-            throw SqlError(119, 15, 1, "Must pass parameter number " + std::to_string(i + 1) +
-                                           " and subsequent parameters as '@name = value'. After the form '@name = value' has been used, all subsequent parameters must be passed in the form '@name = value'.",
-                           ErrorScope::Statement);
-        } else if (idx >= proc.params.size()) {
-            throw SqlError(8144, 16, 2, "Procedure or function " + proc.name + " has too many arguments specified.",
-                           ErrorScope::Statement);
-        }
+        const size_t idx = argumentIndex(proc.params, proc.name, i, a.name, named);
         const ProcParam& p = proc.params[idx];
         SqlValue v;
         if (a.value) {
@@ -898,58 +1023,207 @@ void Executor::exec(const Statement& st) {
         given[idx] = true;
         if (a.output && p.output && a.value && a.value->kind == Expr::Variable) outputs.emplace_back(idx, a.value->text);
     }
-    for (size_t k = 0; k < proc.params.size(); ++k) {
-        if (given[k]) continue;
-        const ProcParam& p = proc.params[k];
-        if (!p.defaultValue)
-            throw SqlError(201, 16, 4, "Procedure or function '" + proc.name + "' expects parameter '" + p.name +
-                                           "', which was not supplied.",
-                           ErrorScope::Statement);
-        SqlType t;
-        SqlValue v = scalar(*p.defaultValue, t);
-        frame.variables[upperAscii(p.name)] = Variable{p.type, convertValue(v, t, p.type, s_.dateFormat_)};
-    }
+    fillDefaults(proc.params, given, frame, [&](const ProcParam& p) {
+        return SqlError(201, 16, 4, "Procedure or function '" + proc.name + "' expects parameter '" + p.name +
+                                        "', which was not supplied.",
+                        ErrorScope::Statement);
+    });
 
-    // Run the body in its own frame; its statements report DONEINPROC. SET options changed
-    // inside a procedure last until it returns.
-    struct SavedOptions {
-        SessionImpl& s;
-        bool nocount = s.nocount, xactAbort = s.xactAbort;
-        DateFormat dateFormat = s.dateFormat_;
-        int dateFirst = s.dateFirst_;
-        ~SavedOptions() {
-            s.nocount = nocount;
-            s.xactAbort = xactAbort;
-            s.dateFormat_ = dateFormat;
-            s.dateFirst_ = dateFirst;
-        }
-    } saved{s_};
-    s_.frames().push_back(std::move(frame));
-    int savedStatus = returnStatus_;
-    returnStatus_ = 0;
-    bool failed = false;
-    try {
-        runList(proc.body);
-    } catch (const Abort&) {
-        failed = true;
-    } catch (...) {
-        s_.frames().pop_back();
-        returnStatus_ = savedStatus;
-        throw;
-    }
-    int status = failed && returnStatus_ == 0 ? -6 : returnStatus_;
-    Frame finished = std::move(s_.frames().back());
-    s_.frames().pop_back();
-    returnStatus_ = savedStatus;
+    ProcOutcome out = runBody(proc.body, std::move(frame));
     for (const auto& [idx, var] : outputs) {
-        const Variable& pv = finished.variables[upperAscii(proc.params[idx].name)];
+        const Variable& pv = out.frame.variables[upperAscii(proc.params[idx].name)];
         assignVariable(var, pv.value, pv.type);
     }
-    sink_.returnStatus(status);
+    sink_.returnStatus(out.status);
     anyDone_ = true;
-    sink_.done(inProc() ? DoneKind::InProc : DoneKind::Proc, failed, std::nullopt);
-    if (!st.returnVar.empty()) assignVariable(st.returnVar, int64_t{status}, SqlType{SqlType::Int, 0});
-    if (failed) throw Abort{};
+    sink_.done(inProc() ? DoneKind::InProc : DoneKind::Proc, out.failed, std::nullopt);
+    if (!st.returnVar.empty()) assignVariable(st.returnVar, int64_t{out.status}, SqlType{SqlType::Int, 0});
+    if (out.failed) throw Abort{};
+}
+
+// ---- RPC ----
+
+void Executor::runRpc(const RpcCall& call) {
+    ProgressGuard guard(s_.db(), sink_);
+    try {
+        static const char* const kSystem[] = {"sp_executesql", "sp_prepexec", "sp_prepare", "sp_execute", "sp_unprepare"};
+        if (std::any_of(std::begin(kSystem), std::end(kSystem), [&](const char* n) { return equalsNoCase(call.procedure, n); })) {
+            systemProcedure(call);
+        } else {
+            callProcedure(call);
+        }
+    } catch (const Cancelled&) {
+    } catch (const SqlError& e) {
+        // The call itself failed: no such procedure, an argument that does not fit its parameter.
+        s_.pendingError.reset();
+        reportError(e, 1);
+        sink_.done(DoneKind::Proc, true, std::nullopt);
+    } catch (const SqliteFailure& f) {
+        reportError(mapFailure(f, ""), 1);
+        sink_.done(DoneKind::Proc, true, std::nullopt);
+    }
+}
+
+// Binds one RPC argument to its parameter: converted from the client's type to the declared one.
+void Executor::bindArgument(const RpcParam& a, const ProcParam& p, Frame& frame) {
+    const SqlValue v = convertValue(fromWireValue(a.value), rpcType(a.type), p.type, s_.dateFormat_);
+    frame.variables[upperAscii(p.name)] = Variable{p.type, v};
+}
+
+// After the body: RETURNSTATUS, the OUTPUT parameters the caller passed by reference (a prepared
+// statement's new handle first, the first parameter of sp_prepare/sp_prepexec), DONEPROC.
+void Executor::finishCall(const std::vector<std::pair<size_t, const ProcParam*>>& outputs, ProcOutcome& out,
+                          std::optional<int64_t> handle) {
+    sink_.returnStatus(out.status);
+    if (handle) sink_.returnValue(0, "@handle", wireColumn(SqlType{SqlType::Int, 0}), Value{*handle});
+    for (const auto& [ordinal, p] : outputs) {
+        const Variable& v = out.frame.variables[upperAscii(p->name)];
+        Value value;
+        try {
+            value = toWireValue(v.value, v.type);
+        } catch (const SqlError&) {
+            value = std::monostate{};
+        }
+        sink_.returnValue(static_cast<int>(ordinal), p->name, wireColumn(v.type), value);
+    }
+    sink_.done(DoneKind::Proc, out.failed, std::nullopt);
+}
+
+void Executor::callProcedure(const RpcCall& call) {
+    // A client may qualify the name ([dbo].[name], db.dbo.name); procedures live in dbo only.
+    TableName name;
+    try {
+        name = parseBatch("EXEC " + call.procedure).statements.at(0)->table;
+        (void)s_.schemaFor(name);
+    } catch (const SqlError&) {
+        throw SqlError(2812, 16, 62, "Could not find stored procedure '" + call.procedure + "'.", ErrorScope::Statement);
+    }
+    Batch procBatch = loadProcedure(name.name());
+    const Statement& proc = *procBatch.statements.at(0);
+
+    Frame frame;
+    frame.procedure = proc.name;
+    std::vector<bool> given(proc.params.size(), false);
+    std::vector<std::pair<size_t, const ProcParam*>> outputs;
+    bool named = false;
+    for (size_t i = 0; i < call.params.size(); ++i) {
+        const RpcParam& a = call.params[i];
+        const size_t idx = argumentIndex(proc.params, proc.name, i, a.name, named);
+        const ProcParam& p = proc.params[idx];
+        if (a.useDefault && p.defaultValue) continue;
+        bindArgument(a, p, frame);
+        given[idx] = true;
+        if (a.output && p.output) outputs.emplace_back(i, &p);
+    }
+    fillDefaults(proc.params, given, frame, [&](const ProcParam& p) {
+        return SqlError(201, 16, 4, "Procedure or function '" + proc.name + "' expects parameter '" + p.name +
+                                        "', which was not supplied.",
+                        ErrorScope::Statement);
+    });
+    ProcOutcome out = runBody(proc.body, std::move(frame));
+    finishCall(outputs, out, std::nullopt);
+}
+
+namespace {
+
+// An nvarchar/ntext argument of a system procedure (NULL reads as empty); error 214 otherwise.
+std::string textArgument(const RpcCall& call, size_t i, const char* param) {
+    if (i >= call.params.size())
+        throw SqlError(201, 16, 4, "Procedure or function '" + call.procedure + "' expects parameter '" + param +
+                                       "', which was not supplied.",
+                       ErrorScope::Statement);
+    const RpcParam& a = call.params[i];
+    if (a.type.type != Type::NVarChar && a.type.type != Type::NVarCharMax && a.type.type != Type::NText)
+        throw SqlError(214, 16, 2, std::string("Procedure expects parameter '") + param + "' of type 'ntext/nchar/nvarchar'.",
+                       ErrorScope::Statement);
+    const auto* s = std::get_if<std::string>(&a.value);
+    return s ? *s : std::string();
+}
+
+int64_t handleArgument(const RpcCall& call, size_t i) {
+    const auto* h = i < call.params.size() ? std::get_if<int64_t>(&call.params[i].value) : nullptr;
+    if (!h)
+        throw SqlError(8179, 16, 2, "Could not find prepared statement with handle 0.", ErrorScope::Statement);
+    return *h;
+}
+
+}  // namespace
+
+// sp_executesql @stmt [, @params [, @p1 = value ...]] and the prepared-statement procedures that
+// ODBC drivers send for SQLPrepare/SQLExecute (sp_prepexec, sp_prepare, sp_execute, sp_unprepare).
+void Executor::systemProcedure(const RpcCall& call) {
+    const std::string name = upperAscii(call.procedure);
+    if (name == "SP_EXECUTESQL") {
+        const std::string statement = textArgument(call, 0, "@statement");
+        const std::string declaration = call.params.size() > 1 ? textArgument(call, 1, "@params") : std::string();
+        runStatement(statement, declaration, call, 2, std::nullopt);
+        return;
+    }
+    if (name == "SP_PREPEXEC" || name == "SP_PREPARE") {
+        // @handle int OUTPUT, @params, @stmt [, values (sp_prepexec) | @options (sp_prepare)]
+        const std::string declaration = textArgument(call, 1, "@params");
+        const std::string statement = textArgument(call, 2, "@stmt");
+        (void)parseBatch(statement);  // a statement that does not parse gets no handle
+        const int64_t handle = s_.nextPreparedHandle++;
+        s_.prepared[handle] = {declaration, statement};
+        if (name == "SP_PREPEXEC") {
+            runStatement(statement, declaration, call, 3, handle);
+        } else {
+            ProcOutcome out{0, false, {}};
+            finishCall({}, out, handle);
+        }
+        return;
+    }
+    if (name == "SP_EXECUTE") {
+        auto it = s_.prepared.find(handleArgument(call, 0));
+        if (it == s_.prepared.end())
+            throw SqlError(8179, 16, 2, "Could not find prepared statement with handle " +
+                                            std::to_string(handleArgument(call, 0)) + ".",
+                           ErrorScope::Statement);
+        const auto [declaration, statement] = it->second;  // a copy: the statement may unprepare itself
+        runStatement(statement, declaration, call, 1, std::nullopt);
+        return;
+    }
+    // sp_unprepare
+    s_.prepared.erase(handleArgument(call, 0));
+    ProcOutcome out{0, false, {}};
+    finishCall({}, out, std::nullopt);
+}
+
+// Runs `statement` in a scope of its own whose variables are the parameters of `declaration`,
+// bound to the call's arguments from `firstValue` on.
+void Executor::runStatement(const std::string& statement, const std::string& declaration, const RpcCall& call,
+                            size_t firstValue, std::optional<int64_t> handle) {
+    const std::vector<ProcParam> params = declaration.empty() ? std::vector<ProcParam>{} : parseParameterList(declaration);
+    Frame frame;
+    std::vector<bool> given(params.size(), false);
+    std::vector<std::pair<size_t, const ProcParam*>> outputs;
+    bool named = false;
+    for (size_t i = firstValue; i < call.params.size(); ++i) {
+        const RpcParam& a = call.params[i];
+        const size_t idx = argumentIndex(params, call.procedure, i - firstValue, a.name, named);
+        const ProcParam& p = params[idx];
+        if (a.useDefault && p.defaultValue) continue;
+        bindArgument(a, p, frame);
+        given[idx] = true;
+        if (a.output && p.output) outputs.emplace_back(i, &p);
+    }
+    fillDefaults(params, given, frame, [&](const ProcParam& p) {
+        return SqlError(8178, 16, 1, "The parameterized query '(" + declaration + ")" + statement +
+                                         "' expects the parameter '" + p.name + "', which was not supplied.",
+                        ErrorScope::Statement);
+    });
+
+    const Batch batch = parseBatch(statement);
+    Frame scope;
+    for (const auto& [key, v] : frame.variables) scope.variables[key] = Variable{v.type, std::monostate{}};
+    if (!compile(batch, std::move(scope), DoneKind::InProc)) {
+        ProcOutcome failed{0, true, {}};
+        finishCall({}, failed, handle);
+        return;
+    }
+    ProcOutcome out = runBody(batch.statements, std::move(frame));
+    finishCall(outputs, out, handle);
 }
 
 void Executor::createLogin(const Statement& st) {
@@ -1013,6 +1287,10 @@ void Executor::use(const Statement& st) {
     sink_.message(m);
 }
 
+void Executor::rollbackIdentitySavepoint() {
+    sqlite3_exec(s_.db(), "ROLLBACK TO __sim_identity; RELEASE __sim_identity", nullptr, nullptr, nullptr);
+}
+
 void Executor::truncate(const Statement& st) {
     TableMeta t = requireTable(st.table);
     runSql("DELETE FROM " + t.sqlRef(), {});
@@ -1020,6 +1298,10 @@ void Executor::truncate(const Statement& st) {
         SqliteStmt del(s_.db(), "DELETE FROM " + t.schema + ".sqlite_sequence WHERE name = ?1");
         del.bind(1, t.name);
         del.step();
+        // The next row gets the seed again.
+        SqliteStmt spec(s_.db(), "UPDATE " + t.schema + "." + kIdentityTable + " SET last = NULL WHERE tbl = ?1");
+        spec.bind(1, t.name);
+        spec.step();
     }
 }
 

@@ -7,6 +7,11 @@
 #include "error.h"
 #include "session.h"
 
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace sim::tsql {
 
 class Executor {
@@ -15,6 +20,8 @@ public:
         : s_(session), sink_(sink), batchText_(batchText) {}
 
     void run(const Batch& batch);
+    // One RPC call: sp_executesql or a procedure by name, ending with RETURNSTATUS and DONEPROC.
+    void runRpc(const RpcCall& call);
     void reportError(const SqlError& e, int line);
 
 private:
@@ -22,7 +29,13 @@ private:
     struct Abort {};      // the rest of the batch is skipped
     struct Cancelled {};  // the client sent ATTENTION
 
-    bool compile(const Batch& batch);
+    struct ProcOutcome {
+        int status;
+        bool failed;
+        Frame frame;  // the parameters' values when the body ended
+    };
+
+    bool compile(const Batch& batch, Frame scope = {}, DoneKind failKind = DoneKind::Statement);
     void compileList(const std::vector<StmtPtr>& list);
     void compileOne(const Statement& st);
     void compileGuarded(const Statement& st);
@@ -48,6 +61,19 @@ private:
     void createProcedure(const Statement& st);
     void dropProcedure(const Statement& st);
     void exec(const Statement& st);
+    Batch loadProcedure(const std::string& name);
+    size_t argumentIndex(const std::vector<ProcParam>& params, const std::string& procName, size_t position,
+                         const std::string& name, bool& named);
+    void fillDefaults(const std::vector<ProcParam>& params, const std::vector<bool>& given, Frame& frame,
+                      const std::function<SqlError(const ProcParam&)>& missing);
+    ProcOutcome runBody(const std::vector<StmtPtr>& body, Frame frame);
+    void callProcedure(const RpcCall& call);
+    void systemProcedure(const RpcCall& call);
+    void runStatement(const std::string& statement, const std::string& declaration, const RpcCall& call,
+                      size_t firstValue, std::optional<int64_t> handle);
+    void bindArgument(const RpcParam& a, const ProcParam& p, Frame& frame);
+    void finishCall(const std::vector<std::pair<size_t, const ProcParam*>>& outputs, ProcOutcome& out,
+                    std::optional<int64_t> handle);
     void createLogin(const Statement& st);
     void transaction(const Statement& st);
     void print(const Statement& st);
@@ -63,6 +89,7 @@ private:
     TableMeta requireTable(const TableName& t);
     TableName updateTarget(const Statement& st) const;
     void rollbackAll();
+    void rollbackIdentitySavepoint();
     bool inProc() const { return s_.frames().size() > 1; }
 
     SessionImpl& s_;

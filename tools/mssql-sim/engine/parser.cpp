@@ -3,6 +3,8 @@
 #include "error.h"
 #include "lexer.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <set>
 
 namespace sim::tsql {
@@ -66,6 +68,12 @@ public:
         SqlType t = dataType();
         if (cur().kind != Tok::End) fail();
         return t;
+    }
+
+    std::vector<ProcParam> paramsOnly() {
+        auto params = paramList();
+        if (cur().kind != Tok::End) fail();
+        return params;
     }
 
 private:
@@ -762,6 +770,17 @@ private:
         return cols;
     }
 
+    // An integer literal with an optional sign, as IDENTITY(seed, increment) takes it.
+    int64_t signedInteger() {
+        const bool negative = acceptSym("-");
+        if (!negative) acceptSym("+");
+        if (cur().kind != Tok::Integer) fail();
+        errno = 0;
+        const long long v = std::strtoll(next().text.c_str(), nullptr, 10);
+        if (errno == ERANGE) fail();
+        return negative ? -v : v;
+    }
+
     ColumnDef columnDef(Statement& s) {
         ColumnDef c;
         c.name = name();
@@ -770,12 +789,11 @@ private:
             if (accept("IDENTITY")) {
                 c.identity = true;
                 if (acceptSym("(")) {
-                    if (!(cur().kind == Tok::Integer && cur().text == "1")) throw err::unsupported("IDENTITY seeds other than (1, 1)");
-                    next();
+                    c.identitySeed = signedInteger();
                     expectSym(",");
-                    if (!(cur().kind == Tok::Integer && cur().text == "1")) throw err::unsupported("IDENTITY increments other than 1");
-                    next();
+                    c.identityIncrement = signedInteger();
                     expectSym(")");
+                    if (c.identityIncrement == 0) throw err::unsupported("IDENTITY with an increment of 0");
                 }
             } else if (cur().is("NOT") && peek().is("NULL")) {
                 next();
@@ -820,19 +838,7 @@ private:
             next();
         }
         bool paren = acceptSym("(");
-        if (cur().kind == Tok::Variable) {
-            do {
-                ProcParam p;
-                if (cur().kind != Tok::Variable) fail();
-                p.name = next().text;
-                accept("AS");
-                p.type = dataType();
-                if (acceptSym("=")) p.defaultValue = expr();
-                if (accept("OUTPUT") || accept("OUT")) p.output = true;
-                accept("READONLY");
-                s->params.push_back(std::move(p));
-            } while (acceptSym(","));
-        }
+        s->params = paramList();
         if (paren) expectSym(")");
         if (accept("WITH")) {
             do {
@@ -904,6 +910,24 @@ private:
         }
         if (cur().kind == Tok::Ident) throw err::unsupported("DROP " + cur().upper);
         fail();
+    }
+
+    // "@a int, @b nvarchar(50) = N'x' OUTPUT": the parameters of CREATE PROCEDURE and sp_executesql.
+    std::vector<ProcParam> paramList() {
+        std::vector<ProcParam> params;
+        if (cur().kind != Tok::Variable) return params;
+        do {
+            ProcParam p;
+            if (cur().kind != Tok::Variable) fail();
+            p.name = next().text;
+            accept("AS");
+            p.type = dataType();
+            if (acceptSym("=")) p.defaultValue = expr();
+            if (accept("OUTPUT") || accept("OUT")) p.output = true;
+            accept("READONLY");
+            params.push_back(std::move(p));
+        } while (acceptSym(","));
+        return params;
     }
 
     StmtPtr execStatement(bool bare) {
@@ -1345,5 +1369,7 @@ private:
 Batch parseBatch(const std::string& text) { return Parser(text).batch(); }
 
 SqlType parseTypeName(const std::string& text) { return Parser(text).typeOnly(); }
+
+std::vector<ProcParam> parseParameterList(const std::string& text) { return Parser(text).paramsOnly(); }
 
 }  // namespace sim::tsql

@@ -5,6 +5,7 @@
 #include "ast.h"
 
 #include <string>
+#include <vector>
 
 namespace sim::tsql {
 
@@ -13,5 +14,8 @@ Batch parseBatch(const std::string& text);
 
 // Parses a data type name such as "nvarchar(50)"; used for procedure parameters kept as text.
 SqlType parseTypeName(const std::string& text);
+
+// Parses sp_executesql's parameter declarations ("@a int, @b nvarchar(50) OUTPUT").
+std::vector<ProcParam> parseParameterList(const std::string& text);
 
 }  // namespace sim::tsql

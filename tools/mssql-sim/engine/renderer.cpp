@@ -1008,6 +1008,23 @@ std::string Renderer::func(const Expr& e, Scope& sc, SqlType& type) {
         auto id = env_.objectId(constantText(*e.args[0]));
         return id ? std::to_string(*id) : "NULL";
     }
+    if (n == "IDENT_CURRENT") {
+        // The last identity value given out for the table (by any session), the seed before the
+        // first row; NULL when there is no such table or it has no identity column.
+        argc(1, 1);
+        type = SqlType{SqlType::BigInt, 0};
+        std::optional<TableMeta> t;
+        try {
+            t = env_.findTable(objectNameFromText(constantText(*e.args[0])));
+        } catch (const SqlError&) {
+        }
+        const ColumnMeta* id = t ? t->identity() : nullptr;
+        if (!id) return "NULL";
+        if (id->seed != 1 || id->increment != 1)
+            return "(SELECT coalesce(last, seed) FROM " + t->schema + "." + kIdentityTable + " WHERE tbl = " +
+                   quoteText(t->name) + ")";
+        return "coalesce((SELECT seq FROM " + t->schema + ".sqlite_sequence WHERE name = " + quoteText(t->name) + "), 1)";
+    }
     if (n == "SCOPE_IDENTITY" || n == "@@IDENTITY") {
         argc(0, 0);
         return bind(env_.systemValue("SCOPE_IDENTITY", type));
@@ -1359,11 +1376,23 @@ std::string Renderer::insert(const Statement& s, const TableMeta& t, bool identi
             cols.push_back(c);
         }
     }
+    // IDENTITY(seed, increment) other than (1, 1): each row's value is the table's last one plus
+    // its row number times the increment (the executor then moves the last value on).
+    const ColumnMeta* id = t.identity();
+    const bool ownSequence = id && !identityInsert && (id->seed != 1 || id->increment != 1);
+    const std::string nextIdentity =
+        ownSequence ? "(SELECT coalesce(last, seed - inc) FROM " + t.schema + "." + kIdentityTable +
+                          " WHERE tbl = " + quoteText(t.name) + ") + row_number() OVER () * " + std::to_string(id->increment)
+                    : std::string();
     std::string sql = "INSERT INTO " + t.sqlRef();
-    if (s.defaultValues) return sql + " DEFAULT VALUES";
+    if (s.defaultValues)
+        return ownSequence ? sql + " (" + quoteIdent(id->name) + ") SELECT " + nextIdentity : sql + " DEFAULT VALUES";
     sql += " (";
+    if (ownSequence) sql += quoteIdent(id->name) + (cols.empty() ? "" : ", ");
     for (size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + quoteIdent(cols[i]->name);
     sql += ") ";
+    std::string names;
+    for (size_t i = 0; i < cols.size(); ++i) names += (i ? ", " : "") + std::string("\"__c") + std::to_string(i + 1) + "\"";
     auto countError = [&](size_t values) {
         if (values > cols.size())
             return SqlError(110, 15, 1, "There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.",
@@ -1375,20 +1404,22 @@ std::string Renderer::insert(const Statement& s, const TableMeta& t, bool identi
         if (s.rows.size() > 1000)
             throw SqlError(10738, 15, 1, "The number of row value expressions in the INSERT statement exceeds the maximum allowed number of 1000 row values.",
                            ErrorScope::Compile);
-        sql += "VALUES ";
+        std::string values = "VALUES ";
         for (size_t r = 0; r < s.rows.size(); ++r) {
             const auto& row = s.rows[r];
             if (row.size() != cols.size()) throw countError(row.size());
             Scope sc;
-            sql += (r ? ", (" : "(");
+            values += (r ? ", (" : "(");
             for (size_t i = 0; i < row.size(); ++i) {
                 SqlType ty;
                 std::string v = expr(*row[i], sc, ty);
-                sql += (i ? ", " : "") + assign(v, ty, cols[i]->type);
+                values += (i ? ", " : "") + assign(v, ty, cols[i]->type);
             }
-            sql += ")";
+            values += ")";
         }
-        return sql;
+        if (!ownSequence) return sql + values;
+        return "WITH \"__s\"(" + names + ") AS (" + values + ") " + sql + "SELECT " + nextIdentity +
+               (names.empty() ? "" : ", " + names) + " FROM \"__s\"";
     }
     ++nested_;
     RenderedQuery q = selectIn(*s.select, nullptr);
@@ -1401,10 +1432,9 @@ std::string Renderer::insert(const Statement& s, const TableMeta& t, bool identi
                        ErrorScope::Compile);
     }
     // The query's columns are read by position (its names may repeat), converted per target column.
-    std::string names, outer = "SELECT ";
+    std::string outer = "SELECT " + (ownSequence ? nextIdentity + (cols.empty() ? "" : ", ") : std::string());
     for (size_t i = 0; i < cols.size(); ++i) {
         std::string ref = "\"__c" + std::to_string(i + 1) + "\"";
-        names += (i ? ", " : "") + ref;
         outer += (i ? ", " : "") + assign("\"__s\"." + ref, q.columns[i].type, cols[i]->type);
     }
     return "WITH \"__s\"(" + names + ") AS (" + q.sql + ") " + sql + outer + " FROM \"__s\"";

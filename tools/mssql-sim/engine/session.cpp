@@ -17,6 +17,7 @@ SessionImpl::SessionImpl(EngineCore& core, const SessionInfo& info, bool listed)
     db_->exec("PRAGMA synchronous=NORMAL");
     db_->exec(std::string("CREATE TEMP TABLE ") + kConstraintTable +
               " (tbl TEXT COLLATE NOCASE, name TEXT, kind TEXT, cols TEXT COLLATE NOCASE)");
+    db_->exec(std::string("CREATE TEMP TABLE ") + kIdentityTable + kIdentityTableColumns);
     frames_.emplace_back();
 }
 
@@ -48,6 +49,23 @@ void SessionImpl::executeBatch(const std::string& text, ResultSink& sink) {
         // Only a fault of the engine lands here; the session stays usable.
         exec.reportError(SqlError(50000, 16, 1, std::string("mssql-sim internal error: ") + e.what(), ErrorScope::Batch), 1);
         sink.done(DoneKind::Statement, true, std::nullopt);
+    }
+}
+
+void SessionImpl::executeRpc(const RpcCall& call, ResultSink& sink) {
+    frames_.resize(1);
+    frames_[0].variables.clear();
+    // A CREATE PROCEDURE inside sp_executesql keeps the statement as its source.
+    std::string text;
+    const size_t statementAt = equalsNoCase(call.procedure, "sp_executesql") ? 0 : 2;
+    if (statementAt < call.params.size() && (statementAt == 0 || equalsNoCase(call.procedure, "sp_prepexec")))
+        if (const auto* s = std::get_if<std::string>(&call.params[statementAt].value)) text = *s;
+    Executor exec(*this, sink, text);
+    try {
+        exec.runRpc(call);
+    } catch (const std::exception& e) {
+        exec.reportError(SqlError(50000, 16, 1, std::string("mssql-sim internal error: ") + e.what(), ErrorScope::Batch), 1);
+        sink.done(DoneKind::Proc, true, std::nullopt);
     }
 }
 
@@ -130,23 +148,7 @@ SqlValue SessionImpl::systemValue(const std::string& n, SqlType& type) {
 }
 
 std::optional<int64_t> SessionImpl::objectId(const std::string& text) {
-    // The argument is parsed as a name: 'dbo.X', '[X]', 'tempdb..#t'.
-    TableName name;
-    std::string cur;
-    bool bracket = false;
-    for (char c : text) {
-        if (c == '[' && !bracket) {
-            bracket = true;
-        } else if (c == ']' && bracket) {
-            bracket = false;
-        } else if (c == '.' && !bracket) {
-            name.parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    name.parts.push_back(cur);
+    const TableName name = objectNameFromText(text);
     std::string schema;
     try {
         schema = schemaFor(name);

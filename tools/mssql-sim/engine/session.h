@@ -27,6 +27,7 @@ public:
     ~SessionImpl() override;
 
     void executeBatch(const std::string& text, ResultSink& sink) override;
+    void executeRpc(const RpcCall& call, ResultSink& sink) override;
     const std::string& database() const override { return database_; }
 
     // FunctionHost
@@ -59,6 +60,9 @@ public:
     int lastError = 0;
     std::optional<int64_t> identity;
     std::set<std::string> identityInsert;  // upper-cased table names
+    // Statements prepared by RPC (sp_prepare, sp_prepexec): handle → parameter declarations, text.
+    std::map<int64_t, std::pair<std::string, std::string>> prepared;
+    int64_t nextPreparedHandle = 1;
     std::string database_;
 
 private:

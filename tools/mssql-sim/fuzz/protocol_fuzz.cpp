@@ -1,8 +1,8 @@
-// libFuzzer target over the pure protocol code of mssql-sim: packet gathering, PRELOGIN, LOGIN7 and
-// SQL batch decoding, UTF-16 conversion and packet splitting. No sockets, no engine.
+// libFuzzer target over the pure protocol code of mssql-sim: packet gathering, PRELOGIN, LOGIN7,
+// SQL batch and RPC decoding, UTF-16 conversion and packet splitting. No sockets, no engine.
 //
 // Input: byte 0 chooses the chunk size (1..256) in which the rest is fed to the PacketAssembler,
-// as the network might cut it; every gathered message is then decoded as all three request kinds.
+// as the network might cut it; every gathered message is then decoded as all four request kinds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "bytes.h"
 #include "login.h"
 #include "packet.h"
+#include "rpc.h"
 
 using namespace sim::tds;
 
@@ -39,6 +40,18 @@ void decodeEverything(ByteSpan payload) {
     if (auto text = decodeSqlBatch(payload, error)) {
         // Valid UTF-8 out: converting back and forth is stable.
         check(utf16leToUtf8(utf8ToUtf16le(*text)) == *text);
+    }
+    error.clear();
+    if (auto calls = decodeRpc(payload, error)) {
+        check(!calls->empty());
+        for (const auto& call : *calls) {
+            check(!call.procedure.empty());
+            // Every decoded value can be logged; text stays valid UTF-8.
+            const std::string log = rpcLogText(call);
+            check(utf16leToUtf8(utf8ToUtf16le(log)) == log);
+        }
+    } else {
+        check(!error.empty());
     }
 }
 

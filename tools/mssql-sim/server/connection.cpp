@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "rpc.h"
 #include "tokens.h"
 
 namespace sim::server {
@@ -96,6 +97,16 @@ public:
         tds::TokenWriter(buf_).returnStatus(status);
         push();
     }
+    void returnValue(int ordinal, const std::string& name, const ColumnInfo& type, const Value& value) override {
+        if (stopped())
+            return;
+        flushPending();
+        std::string problem;
+        tds::TokenWriter(buf_).returnValue(static_cast<uint16_t>(ordinal), name, type, value, problem);
+        if (!problem.empty() && problemsLogged_++ < 5)
+            logLine("engine output parameter: " + problem);
+        push();
+    }
     void databaseChanged(const std::string& newDb, const std::string& oldDb) override {
         c_.setDatabase(newDb);
         if (stopped())
@@ -113,10 +124,10 @@ public:
         return c_.attentionPending() || c_.closing_ || !c_.writer_.ok();
     }
 
-    // An exception from the engine: reported as an error of the batch.
-    void internalError(const std::string& what) {
+    // An exception from the engine: reported as an error of the batch (or RPC call).
+    void internalError(const std::string& what, DoneKind kind) {
         message(Message{50000, 1, 16, 1, "mssql-sim internal error: " + what, ""});
-        done(DoneKind::Statement, true, std::nullopt);
+        done(kind, true, std::nullopt);
     }
 
     // Ends the reply: the held-back DONE without MORE, or the attention acknowledgement.
@@ -326,9 +337,8 @@ void Connection::serve() {
                             return;
                         break;
                     case tds::kRpc:
-                        replyError(
-                            "mssql-sim does not support RPC requests (prepared statements, bound parameters, "
-                            "stored procedure calls by RPC); send plain SQL batches.");
+                        if (!handleRpc(m))
+                            return;
                         break;
                     case tds::kTransactionManager:
                         replyError(
@@ -444,6 +454,45 @@ bool Connection::handleBatch(const tds::RawMessage& m) {
         replyError("mssql-sim: malformed SQL batch: " + error + ".");
         return writer_.ok();
     }
+    const std::string& text = *decoded;
+    return runRequest(m, text, [&](BatchSink& sink) {
+        try {
+            session_->executeBatch(text, sink);
+        } catch (const std::exception& e) {
+            logLine(std::string("engine threw: ") + e.what());
+            sink.internalError(e.what(), DoneKind::Statement);
+        }
+    });
+}
+
+bool Connection::handleRpc(const tds::RawMessage& m) {
+    std::string error;
+    const auto calls = tds::decodeRpc(m.payload, error);
+    if (!calls) {
+        logLine("malformed RPC request: " + error);
+        replyError("mssql-sim: malformed RPC request: " + error + ".");
+        return writer_.ok();
+    }
+    std::string text;
+    for (const RpcCall& call : *calls) text += (text.empty() ? "" : "\n") + tds::rpcLogText(call);
+    return runRequest(m, text, [&](BatchSink& sink) {
+        for (const RpcCall& call : *calls) {
+            if (sink.cancelled())
+                break;
+            try {
+                session_->executeRpc(call, sink);
+            } catch (const std::exception& e) {
+                logLine(std::string("engine threw: ") + e.what());
+                sink.internalError(e.what(), DoneKind::Proc);
+            }
+        }
+    });
+}
+
+// What a batch and an RPC request share: the connection reset, the log, the hang and the faults
+// armed through the control port.
+bool Connection::runRequest(const tds::RawMessage& m, const std::string& text,
+                            const std::function<void(BatchSink&)>& execute) {
     if (m.status & (tds::kResetConnection | tds::kResetConnectionSkipTran)) {
         // The client asks for a fresh session state (connection pooling).
         session_.reset();
@@ -457,7 +506,6 @@ bool Connection::handleBatch(const tds::RawMessage& m) {
             return false;
         }
     }
-    const std::string& text = *decoded;
     server_.recordBatch(BatchRecord{info_.spid, info_.login, info_.program, text});
     if (!waitWhileHung())
         return false;
@@ -477,12 +525,7 @@ bool Connection::handleBatch(const tds::RawMessage& m) {
     }
     const bool dropAfter = fault == DropFault::BeforeReply;
     BatchSink sink(*this, dropAfter);
-    try {
-        session_->executeBatch(text, sink);
-    } catch (const std::exception& e) {
-        logLine(std::string("engine threw: ") + e.what());
-        sink.internalError(e.what());
-    }
+    execute(sink);
     if (dropAfter) {
         shutdown();
         return false;

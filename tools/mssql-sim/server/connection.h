@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "server.h"
 
 namespace sim::server {
+
+class BatchSink;
 
 class Connection {
 public:
@@ -50,6 +53,8 @@ private:
     bool handleLogin(const tds::RawMessage& m);
     void failLogin(const std::optional<Message>& first, const std::string& user);
     bool handleBatch(const tds::RawMessage& m);
+    bool handleRpc(const tds::RawMessage& m);
+    bool runRequest(const tds::RawMessage& m, const std::string& text, const std::function<void(BatchSink&)>& execute);
     void replyError(const std::string& text, int number = 50000, int severity = 16);
     // Holds a batch back while the server hangs; false when the link closed meanwhile.
     bool waitWhileHung();

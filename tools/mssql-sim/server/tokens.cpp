@@ -112,47 +112,71 @@ void TokenWriter::colMetadata(const std::vector<ColumnInfo>& cols) {
     for (const ColumnInfo& col : cols) {
         w.u32le(0);                               // user type
         w.u16le(col.nullable ? 0x0001 : 0x0000);  // flags
-        switch (col.type) {
-            case Type::Int:
-                w.u8(kTypeIntN), w.u8(4);
-                break;
-            case Type::BigInt:
-                w.u8(kTypeIntN), w.u8(8);
-                break;
-            case Type::Bit:
-                w.u8(kTypeBitN), w.u8(1);
-                break;
-            case Type::Float:
-                w.u8(kTypeFltN), w.u8(8);
-                break;
-            case Type::DateTime:
-                w.u8(kTypeDateTimeN), w.u8(8);
-                break;
-            case Type::Decimal: {
-                const int precision = std::clamp<int>(col.precision, 1, 38);
-                w.u8(kTypeDecimalN), w.u8(decimalSize(precision)), w.u8(static_cast<uint8_t>(precision));
-                w.u8(std::min(col.scale, static_cast<uint8_t>(precision)));
-                break;
-            }
-            case Type::NVarChar:
-                w.u8(kTypeNVarChar);
-                w.u16le(static_cast<uint16_t>(2 * nvarcharChars(col)));
-                w.bytes(kCollation);
-                break;
-            case Type::NVarCharMax:
-                w.u8(kTypeNVarChar);
-                w.u16le(kMaxLengthPlp);
-                w.bytes(kCollation);
-                break;
-            case Type::NText:
-                w.u8(kTypeNText);
-                w.u32le(0x7FFFFFFE);
-                w.bytes(kCollation);
-                w.u8(1);  // table name: one part, "t"
-                w.usVarchar("t");
-                break;
+        typeInfo(col);
+        if (col.type == Type::NText) {
+            w.u8(1);  // table name: one part, "t"
+            w.usVarchar("t");
         }
         w.bVarchar(col.name);
+    }
+}
+
+void TokenWriter::returnValue(uint16_t ordinal, std::string_view name, const ColumnInfo& type, const Value& v,
+                              std::string& problem) {
+    // ntext has no table name here; an ntext OUTPUT parameter goes as nvarchar(max).
+    ColumnInfo col = type;
+    if (col.type == Type::NText) col.type = Type::NVarCharMax;
+    col.name = name;
+    ByteWriter w(out_);
+    w.u8(kTokenReturnValue);
+    w.u16le(ordinal);
+    w.bVarchar(name);
+    w.u8(0x01);    // status: an output parameter
+    w.u32le(0);    // user type
+    w.u16le(0x0001);  // flags: nullable
+    typeInfo(col);
+    value(col, v, problem);
+}
+
+void TokenWriter::typeInfo(const ColumnInfo& col) {
+    ByteWriter w(out_);
+    switch (col.type) {
+        case Type::Int:
+            w.u8(kTypeIntN), w.u8(4);
+            break;
+        case Type::BigInt:
+            w.u8(kTypeIntN), w.u8(8);
+            break;
+        case Type::Bit:
+            w.u8(kTypeBitN), w.u8(1);
+            break;
+        case Type::Float:
+            w.u8(kTypeFltN), w.u8(8);
+            break;
+        case Type::DateTime:
+            w.u8(kTypeDateTimeN), w.u8(8);
+            break;
+        case Type::Decimal: {
+            const int precision = std::clamp<int>(col.precision, 1, 38);
+            w.u8(kTypeDecimalN), w.u8(decimalSize(precision)), w.u8(static_cast<uint8_t>(precision));
+            w.u8(std::min(col.scale, static_cast<uint8_t>(precision)));
+            break;
+        }
+        case Type::NVarChar:
+            w.u8(kTypeNVarChar);
+            w.u16le(static_cast<uint16_t>(2 * nvarcharChars(col)));
+            w.bytes(kCollation);
+            break;
+        case Type::NVarCharMax:
+            w.u8(kTypeNVarChar);
+            w.u16le(kMaxLengthPlp);
+            w.bytes(kCollation);
+            break;
+        case Type::NText:
+            w.u8(kTypeNText);
+            w.u32le(0x7FFFFFFE);
+            w.bytes(kCollation);
+            break;
     }
 }
 

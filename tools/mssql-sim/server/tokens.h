@@ -18,6 +18,7 @@ enum TokenType : uint8_t {
     kTokenDoneProc = 0xFE,
     kTokenDoneInProc = 0xFF,
     kTokenReturnStatus = 0x79,
+    kTokenReturnValue = 0xAC,
     kTokenError = 0xAA,
     kTokenInfo = 0xAB,
     kTokenLoginAck = 0xAD,
@@ -61,11 +62,15 @@ public:
     void returnStatus(int32_t status);
     void colMetadata(const std::vector<ColumnInfo>& cols);
     void row(const std::vector<ColumnInfo>& cols, const std::vector<Value>& values, std::string& problem);
+    // An OUTPUT parameter of an RPC call (RETURNVALUE); `ordinal` is its position in the call.
+    void returnValue(uint16_t ordinal, std::string_view name, const ColumnInfo& type, const Value& v,
+                     std::string& problem);
 
     // NVARCHAR's declared length in characters as sent (1..4000).
     static int nvarcharChars(const ColumnInfo& col);
 
 private:
+    void typeInfo(const ColumnInfo& col);  // TYPE_INFO as in COLMETADATA (without ntext's table name)
     void value(const ColumnInfo& col, const Value& v, std::string& problem);
     Bytes& out_;
 };

@@ -31,6 +31,11 @@ void RecordingSink::returnStatus(int32_t status) {
     events.push_back("status " + std::to_string(status));
 }
 
+void RecordingSink::returnValue(int, const std::string& name, const sim::ColumnInfo&, const sim::Value& value) {
+    outputs.emplace_back(name, value);
+    events.push_back("output " + name);
+}
+
 void RecordingSink::databaseChanged(const std::string& newDb, const std::string&) { events.push_back("database " + newDb); }
 
 std::vector<sim::Message> RecordingSink::errors() const {

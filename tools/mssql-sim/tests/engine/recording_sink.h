@@ -31,6 +31,7 @@ public:
     void done(sim::DoneKind kind, bool error, std::optional<int64_t> rowCount) override;
     void message(const sim::Message& msg) override;
     void returnStatus(int32_t status) override;
+    void returnValue(int ordinal, const std::string& name, const sim::ColumnInfo& type, const sim::Value& value) override;
     void databaseChanged(const std::string& newDb, const std::string& oldDb) override;
     bool cancelled() const override { return cancelAfterRows >= 0 && rowsSeen >= cancelAfterRows; }
 
@@ -38,6 +39,7 @@ public:
     std::vector<DoneRecord> dones;
     std::vector<sim::Message> messages;
     std::vector<int32_t> statuses;
+    std::vector<std::pair<std::string, sim::Value>> outputs;  // RETURNVALUE: name and value
     std::vector<std::string> events;
     int cancelAfterRows = -1;
     int rowsSeen = 0;

@@ -2,6 +2,8 @@
 // bit, integer arithmetic, truncation, NULL rules and result column types.
 #include "recording_sink.h"
 
+#include <ostream>
+
 namespace simtest {
 namespace {
 
@@ -207,6 +209,86 @@ TEST_F(Semantics, ResultColumnTypes) {
     EXPECT_EQ(l[4].type, sim::Type::Int);
     EXPECT_EQ(l[4].name, "e");
     EXPECT_TRUE(run("SET NOCOUNT ON").results.empty());
+}
+
+// IDENTITY(seed, increment): the first row gets the seed, each next one the last value plus the
+// increment, whatever happened to the rows since. Every case works on
+// T (ID int IDENTITY(...) PRIMARY KEY, N int): the IDs ordered by N, then SCOPE_IDENTITY() and
+// IDENT_CURRENT('T') after the inserts.
+struct IdentityCase {
+    const char* identity;  // the column's IDENTITY clause
+    const char* batch;     // inserts and whatever else the case needs
+    std::vector<std::string> ids;
+    const char* scopeIdentity;
+    const char* identCurrent;
+    int error = 0;  // the error the batch gives, if any
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.identity << ": " << c.batch; }
+
+class Identity : public EngineFixture, public ::testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(Identity, SeedAndIncrement) {
+    const IdentityCase& c = GetParam();
+    const std::string table = std::string("CREATE TABLE T (ID int ") + c.identity + " PRIMARY KEY, N int NULL)";
+    ASSERT_TRUE(run(table).errors().empty()) << table;
+    const auto r = run(c.batch);
+    ASSERT_EQ(r.errors().size(), c.error ? 1u : 0u) << c.batch;
+    if (c.error) {
+        EXPECT_EQ(r.errors()[0].number, c.error);
+    }
+    EXPECT_EQ(column("SELECT ID FROM T ORDER BY N"), c.ids) << c.batch;
+    EXPECT_EQ(column("SELECT SCOPE_IDENTITY() UNION ALL SELECT IDENT_CURRENT('dbo.T')"),
+              (std::vector<std::string>{c.scopeIdentity, c.identCurrent}))
+        << c.batch;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, Identity,
+    ::testing::Values(
+        IdentityCase{"IDENTITY(1, 1)", "INSERT INTO T (N) VALUES (1), (2)", {"1", "2"}, "2", "2"},
+        IdentityCase{"IDENTITY", "INSERT INTO T (N) VALUES (1)", {"1"}, "1", "1"},
+        IdentityCase{"IDENTITY(100, 10)", "INSERT INTO T (N) VALUES (1), (2), (3)", {"100", "110", "120"}, "120", "120"},
+        IdentityCase{"IDENTITY(5, -1)", "INSERT INTO T (N) VALUES (1) INSERT INTO T (N) VALUES (2) INSERT T VALUES (3)",
+                     {"5", "4", "3"}, "3", "3"},
+        IdentityCase{"IDENTITY(-10, -5)", "INSERT INTO T (N) SELECT 1 UNION ALL SELECT 2", {"-10", "-15"}, "-15", "-15"},
+        IdentityCase{"IDENTITY(0, 1)", "INSERT INTO T (N) VALUES (1), (2)", {"0", "1"}, "1", "1"},
+        IdentityCase{"IDENTITY(+1000, 7)", "INSERT INTO T DEFAULT VALUES INSERT INTO T DEFAULT VALUES",
+                     {"1000", "1007"}, "1007", "1007"},
+        // Deleted values are not given out again; TRUNCATE starts at the seed.
+        IdentityCase{"IDENTITY(100, 10)", "INSERT INTO T (N) VALUES (1), (2) DELETE FROM T INSERT INTO T (N) VALUES (3)",
+                     {"120"}, "120", "120"},
+        IdentityCase{"IDENTITY(100, -10)", "INSERT INTO T (N) VALUES (1), (2) TRUNCATE TABLE T INSERT INTO T (N) VALUES (3)",
+                     {"100"}, "100", "100"},
+        // An explicit value beyond the last one moves the sequence on.
+        IdentityCase{"IDENTITY(100, 10)",
+                     "SET IDENTITY_INSERT T ON INSERT INTO T (ID, N) VALUES (500, 1) SET IDENTITY_INSERT T OFF "
+                     "INSERT INTO T (N) VALUES (2)",
+                     {"500", "510"}, "510", "510"},
+        IdentityCase{"IDENTITY(100, -1)",
+                     "SET IDENTITY_INSERT T ON INSERT INTO T (ID, N) VALUES (50, 1) SET IDENTITY_INSERT T OFF "
+                     "INSERT INTO T (N) VALUES (2)",
+                     {"50", "49"}, "49", "49"},
+        // A failed insert leaves the sequence where it was.
+        IdentityCase{"IDENTITY(10, 10)", "INSERT INTO T (N) VALUES (1) INSERT INTO T (N) VALUES (CAST(N'x' AS int))",
+                     {"10"}, "10", "10", 245},
+        IdentityCase{"IDENTITY(7, 3)", "", {}, "NULL", "7"}));
+
+TEST_F(Semantics, IdentityOfTempTablesAndOtherSessions) {
+    auto other = open("other");
+    run("CREATE TABLE #t (ID bigint IDENTITY(10, 10), N int) INSERT INTO #t (N) VALUES (1), (2)");
+    run("CREATE TABLE #t (ID int IDENTITY(-1, -1), N int) INSERT INTO #t (N) VALUES (1)", other.get());
+    EXPECT_EQ(column("SELECT ID FROM #t ORDER BY N"), (std::vector<std::string>{"10", "20"}));
+    EXPECT_EQ(value("SELECT ID FROM #t", other.get()), "-1");
+    // IDENT_CURRENT sees what any session gave out; SCOPE_IDENTITY only the session's own.
+    run("CREATE TABLE S (ID int IDENTITY(100, 5), N int)");
+    run("INSERT INTO S (N) VALUES (1), (2)", other.get());
+    EXPECT_EQ(value("SELECT IDENT_CURRENT('S')"), "105");
+    EXPECT_EQ(value("SELECT SCOPE_IDENTITY()"), "20");
+    EXPECT_EQ(value("SELECT IDENT_CURRENT('NoSuchTable')"), "NULL");
+    // A new table of the same name starts again.
+    run("DROP TABLE S CREATE TABLE S (ID int IDENTITY(1, 2), N int) INSERT INTO S (N) VALUES (1)");
+    EXPECT_EQ(value("SELECT IDENT_CURRENT('S')"), "1");
 }
 
 }  // namespace

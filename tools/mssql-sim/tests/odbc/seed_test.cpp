@@ -35,6 +35,7 @@ public:
             error = std::to_string(msg.number) + " " + msg.text;
     }
     void returnStatus(int32_t) override {}
+    void returnValue(int, const std::string&, const sim::ColumnInfo&, const sim::Value&) override {}
     void databaseChanged(const std::string&, const std::string&) override {}
     bool cancelled() const override { return false; }
 

@@ -56,6 +56,7 @@ public:
     FakeSession(FakeEngine& engine, SessionInfo info, std::string database)
         : engine_(engine), info_(std::move(info)), database_(std::move(database)) {}
     void executeBatch(const std::string& text, ResultSink& sink) override;
+    void executeRpc(const RpcCall& call, ResultSink& sink) override;
     const std::string& database() const override { return database_; }
 
 private:
@@ -243,6 +244,32 @@ void FakeSession::executeBatch(const std::string& raw, ResultSink& sink) {
     sink.row({Value{static_cast<int64_t>(chars.size())}, Value{raw.substr(0, 10)},
               Value{raw.size() >= 10 ? raw.substr(raw.size() - 10) : raw}});
     sink.done(DoneKind::Statement, false, 1);
+}
+
+// ECHO: one row holding every parameter as sent (columns named after the parameters), the
+// OUTPUT parameters back unchanged, RETURNSTATUS 7. Any other procedure: error 2812.
+void FakeSession::executeRpc(const RpcCall& call, ResultSink& sink) {
+    if (call.procedure != "ECHO") {
+        sink.message(Message{2812, 62, 16, 1, "Could not find stored procedure '" + call.procedure + "'.", ""});
+        sink.done(DoneKind::Proc, true, std::nullopt);
+        return;
+    }
+    std::vector<ColumnInfo> cols;
+    std::vector<Value> row;
+    for (const RpcParam& p : call.params) {
+        ColumnInfo c = p.type;
+        c.name = p.name;
+        cols.push_back(c);
+        row.push_back(p.value);
+    }
+    sink.columns(cols);
+    sink.row(row);
+    sink.done(DoneKind::InProc, false, 1);
+    sink.returnStatus(7);
+    for (size_t i = 0; i < call.params.size(); ++i)
+        if (call.params[i].output)
+            sink.returnValue(static_cast<int>(i), call.params[i].name, call.params[i].type, call.params[i].value);
+    sink.done(DoneKind::Proc, false, std::nullopt);
 }
 
 }  // namespace

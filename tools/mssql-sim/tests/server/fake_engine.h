@@ -20,6 +20,8 @@
 //   NOCOUNT                        a statement with no row count
 //   anything else                  one row: LEN = the batch's length in characters (bigint),
 //                                  FIRST/LAST = its first and last 10 characters
+// RPC: ECHO returns one row of its parameters as sent, its OUTPUT parameters unchanged and
+// RETURNSTATUS 7; any other procedure gets error 2812.
 // runScript understands lines "CREATE LOGIN <name> WITH PASSWORD = N'<pw>'" and ignores the rest;
 // a script containing the word FAIL throws.
 #pragma once

@@ -10,6 +10,9 @@
 #include <unistd.h>
 #include <chrono>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bytes.h"
 #include "login.h"
@@ -256,6 +259,59 @@ TEST_F(RawSocketTest, RpcAndTransactionManagerGetErrorsNotACrash) {
     }
     ASSERT_TRUE(c.sendMessage(kSqlBatch, RawClient::batch("SELECT 42 AS x")));
     EXPECT_TRUE(c.reply());
+}
+
+// Two RPC calls in one request: each ends with RETURNSTATUS, RETURNVALUE for its OUTPUT parameter
+// and DONEPROC; only the last DONEPROC goes without MORE.
+TEST_F(RawSocketTest, RpcCallsEndWithReturnValuesAndDoneProc) {
+    RawClient c(sim.port());
+    c.login("demo", "demo");
+    const std::string call = "04 00 45 00 43 00 48 00 4f 00 00 00 02 40 00 78 00 01 26 04 04 2a 00 00 00 ";
+    ASSERT_TRUE(c.sendMessage(kRpc, RawClient::hex("04 00 00 00 " + call + "ff " + call)));
+    const auto reply = c.reply();
+    ASSERT_TRUE(reply);
+    const std::string answer =
+        "81 01 00 00 00 00 00 01 00 26 04 02 40 00 78 00 "  // COLMETADATA: @x int
+        "d1 04 2a 00 00 00 "                                 // ROW: 42
+        "ff 11 00 c1 00 01 00 00 00 00 00 00 00 "            // DONEINPROC: count 1, MORE
+        "79 07 00 00 00 "                                    // RETURNSTATUS 7
+        "ac 00 00 02 40 00 78 00 01 00 00 00 00 01 00 26 04 04 2a 00 00 00 ";  // RETURNVALUE @x = 42
+    EXPECT_EQ(*reply, RawClient::hex(answer + "fe 01 00 00 00 00 00 00 00 00 00 00 00 " + answer +
+                                     "fe 00 00 00 00 00 00 00 00 00 00 00 00 "));
+    ASSERT_TRUE(c.sendMessage(kSqlBatch, RawClient::batch("SELECT 42 AS x")));
+    EXPECT_TRUE(c.reply());
+}
+
+// The log holds an RPC call readably: the statement as written, values as literals, passwords masked.
+TEST_F(RawSocketTest, RpcCallsAreLoggedReadablyWithoutPasswords) {
+    auto rpc = [](const std::string& procedure, const std::vector<std::pair<std::string, std::string>>& params) {
+        Bytes p;
+        ByteWriter w(p);
+        w.u32le(4);  // ALL_HEADERS, empty
+        w.usVarchar(procedure);
+        w.u16le(0);
+        for (const auto& [name, value] : params) {
+            w.bVarchar(name);
+            w.u8(0);
+            w.u8(0xE7);  // NVARCHAR(4000)
+            w.u16le(8000);
+            w.bytes(kCollation);
+            const Bytes text = utf8ToUtf16le(value);
+            w.u16le(static_cast<uint16_t>(text.size()));
+            w.bytes(text);
+        }
+        return p;
+    };
+    RawClient c(sim.port());
+    c.login("demo", "demo");
+    ASSERT_TRUE(c.sendMessage(kRpc, rpc("sp_executesql", {{"", "CREATE LOGIN x WITH PASSWORD = N'Secret1'"}})));
+    ASSERT_TRUE(c.reply());
+    ASSERT_TRUE(c.sendMessage(kRpc, rpc("ECHO", {{"@password", "Secret2"}, {"@who", "it's"}})));
+    ASSERT_TRUE(c.reply());
+    std::vector<std::string> texts;
+    for (const auto& b : sim.batches()) texts.push_back(b.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"RPC sp_executesql: CREATE LOGIN x WITH PASSWORD = N'******'",
+                                               "RPC ECHO: @password = N'******', @who = N'it''s'"}));
 }
 
 TEST_F(RawSocketTest, BatchWithoutRoomForAllHeadersGetsAnError) {

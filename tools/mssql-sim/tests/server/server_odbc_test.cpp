@@ -247,7 +247,8 @@ TEST_F(ServerOdbcTest, AnEngineExceptionIsAnErrorNotACrash) {
     EXPECT_TRUE(c->exec("SELECT 42 AS x").ok);
 }
 
-TEST_F(ServerOdbcTest, RpcIsAnsweredWithAnError) {
+// The fake engine knows no sp_executesql: the engine's error reaches the client, the link stays.
+TEST_F(ServerOdbcTest, ErrorOfAnRpcCallReachesTheClient) {
     auto c = connect();
     {
         Statement st(*c);
@@ -257,7 +258,7 @@ TEST_F(ServerOdbcTest, RpcIsAnsweredWithAnError) {
                                                    0, 0, &value, 0, &ind)));
         const SQLRETURN rc = st.execDirect("SELECT ?");  // parameters go as sp_executesql (RPC)
         EXPECT_EQ(rc, SQL_ERROR);
-        EXPECT_NE(toString(st.diagnostics()).find("does not support RPC"), std::string::npos)
+        EXPECT_NE(toString(st.diagnostics()).find("Could not find stored procedure 'sp_executesql'"), std::string::npos)
             << toString(st.diagnostics());
     }
     EXPECT_TRUE(c->exec("SELECT 42 AS x").ok);

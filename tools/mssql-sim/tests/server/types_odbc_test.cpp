@@ -3,7 +3,11 @@
 // classes through a second client. One simulator and one connection for the whole suite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "odbc_client.h"
 #include "sim_server.h"
@@ -89,5 +93,48 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnCase{"SELECT REPLICATE(CAST(N'ž' AS nvarchar(max)), 9000)", SQL_WVARCHAR, 0, 0,
                                  [] { std::string s; for (int i = 0; i < 9000; ++i) s += "ž"; return s; }()},
                       ColumnCase{"SELECT CAST(N'nt' AS ntext)", SQL_WLONGVARCHAR, 1073741823, 0, "nt"}));
+
+// Bound parameters make FreeTDS send RPC requests: SQLExecDirect sends sp_executesql, SQLPrepare and
+// SQLExecute the prepared-statement procedures. The values arrive as values, never as SQL text.
+TEST_F(SimOverOdbc, BoundParametersTravelAsRpc) {
+    const std::string injection = "'; DROP TABLE t --";
+    const std::string czech = "Příliš žluťoučký kůň";
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "SQLPrepare + SQLExecute" : "SQLExecDirect");
+        Statement st(db());
+        SQLINTEGER number = 41;
+        SQLLEN numberInd = 0, textInd = SQL_NTS, injectionInd = SQL_NTS, nullInd = SQL_NULL_DATA;
+        SQLCHAR text[64], inj[64];
+        std::snprintf(reinterpret_cast<char*>(text), sizeof text, "%s", czech.c_str());
+        std::snprintf(reinterpret_cast<char*>(inj), sizeof inj, "%s", injection.c_str());
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLBindParameter(st.handle(), 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                                   &number, 0, &numberInd)));
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLBindParameter(st.handle(), 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_WVARCHAR, 50, 0,
+                                                   text, sizeof text, &textInd)));
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLBindParameter(st.handle(), 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_WVARCHAR, 50, 0,
+                                                   inj, sizeof inj, &injectionInd)));
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLBindParameter(st.handle(), 4, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                                   &number, 0, &nullInd)));
+        const std::string sql = "SELECT ? + 1, ?, ?, ?";
+        SQLRETURN rc;
+        if (prepared) {
+            rc = SQLPrepare(st.handle(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+            ASSERT_TRUE(SQL_SUCCEEDED(rc)) << toString(st.diagnostics()) << serverLog();
+            rc = SQLExecute(st.handle());
+        } else {
+            rc = st.execDirect(sql);
+        }
+        ASSERT_TRUE(SQL_SUCCEEDED(rc)) << toString(st.diagnostics()) << serverLog();
+        ASSERT_TRUE(SQL_SUCCEEDED(st.fetch())) << toString(st.diagnostics());
+        EXPECT_EQ(st.get(1), Cell("42"));
+        EXPECT_EQ(st.get(2), Cell(czech));
+        EXPECT_EQ(st.get(3), Cell(injection));
+        EXPECT_EQ(st.get(4), Cell(std::nullopt));
+    }
+    std::vector<std::string> log;
+    for (const auto& b : sim_->batches()) log.push_back(b.text.substr(0, b.text.find(';')));
+    EXPECT_NE(std::find(log.begin(), log.end(), "RPC sp_executesql: SELECT @P1 + 1, @P2, @P3, @P4"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "RPC sp_prepexec: SELECT @P1 + 1, @P2, @P3, @P4"), log.end());
+}
 
 }  // namespace

@@ -72,13 +72,36 @@ function gather(session, makeRequest, send) {
     request.on('doneInProc', (rowCount) => { if (rowCount !== undefined) counts.push(rowCount); });
     request.on('done', (rowCount) => { if (rowCount !== undefined) counts.push(rowCount); });
     request.on('returnValue', (name, value) => { outputs[name] = value; });
-    request.on('returnStatus', (s) => { returnStatus = s; });
+    request.on('doneProc', (rowCount, more, status) => {
+      if (rowCount !== undefined) counts.push(rowCount);
+      if (status !== undefined) returnStatus = status;
+    });
     send(conn, request);
   });
 }
 
 function batch(session, sql) {
   return gather(session, (cb) => new Request(sql, cb), (c, r) => c.execSqlBatch(r));
+}
+
+// A parameterised statement: tedious sends it as RPC sp_executesql. params: [name, type, value, options].
+function execSql(session, sql, params = [], outputs = []) {
+  return gather(session, (cb) => {
+    const r = new Request(sql, cb);
+    for (const [name, type, value, options] of params) r.addParameter(name, type, value, options);
+    for (const [name, type, value, options] of outputs) r.addOutputParameter(name, type, value, options);
+    return r;
+  }, (c, r) => c.execSql(r));
+}
+
+// A procedure called by RPC with its name.
+function callProcedure(session, name, params = [], outputs = []) {
+  return gather(session, (cb) => {
+    const r = new Request(name, cb);
+    for (const [pname, type, value, options] of params) r.addParameter(pname, type, value, options);
+    for (const [pname, type, value, options] of outputs) r.addOutputParameter(pname, type, value, options);
+    return r;
+  }, (c, r) => c.callProcedure(r));
 }
 
 function errorsOf(result) {
@@ -205,4 +228,145 @@ test('a login to a database that does not exist: 4060, then 18456', async () => 
   assert.ok(s.err, 'the login must fail');
   assert.deepEqual(s.messages.filter((m) => m.class >= 11).map((m) => [m.number, m.class]), [[4060, 11], [18456, 14]]);
   assert.match(s.messages[0].message, /^Cannot open database "NoSuchDatabase" requested by the login\. The login failed\.$/);
+});
+
+// Typed parameters of sp_executesql: the value the statement sees, read back as a column. `sqlType`
+// is the declared parameter type when it differs from what tedious sends.
+const longText = 'Žluťoučký kůň úpěl ďábelské ódy. '.repeat(300);  // nvarchar(max), over 8000 bytes
+const parameterCases = [
+  { name: 'int', type: TYPES.Int, value: -42, expected: -42 },
+  { name: 'int NULL', type: TYPES.Int, value: null, expected: null },
+  { name: 'bigint', type: TYPES.BigInt, value: '5000000000', expected: '5000000000' },
+  { name: 'tinyint', type: TYPES.TinyInt, value: 255, expected: 255 },
+  { name: 'smallint', type: TYPES.SmallInt, value: -300, expected: -300 },
+  { name: 'bit', type: TYPES.Bit, value: true, expected: true },
+  { name: 'float', type: TYPES.Float, value: 1.25, expected: 1.25 },
+  { name: 'real', type: TYPES.Real, value: 0.5, expected: 0.5 },
+  { name: 'decimal(10,2)', type: TYPES.Decimal, value: -1234.56, options: { precision: 10, scale: 2 }, expected: -1234.56 },
+  { name: 'numeric(20,4)', type: TYPES.Numeric, value: 123456789.1234, options: { precision: 20, scale: 4 },
+    expected: 123456789.1234 },
+  { name: 'decimal NULL', type: TYPES.Decimal, value: null, options: { precision: 5, scale: 1 }, expected: null },
+  { name: 'datetime', type: TYPES.DateTime, value: new Date(Date.UTC(2024, 1, 29, 23, 59, 59, 997)),
+    expected: new Date(Date.UTC(2024, 1, 29, 23, 59, 59, 997)) },
+  { name: 'smalldatetime', type: TYPES.SmallDateTime, value: new Date(Date.UTC(2024, 0, 5, 10, 15)),
+    expected: new Date(Date.UTC(2024, 0, 5, 10, 15)) },
+  { name: 'nvarchar Czech', type: TYPES.NVarChar, value: 'Příliš žluťoučký kůň', expected: 'Příliš žluťoučký kůň' },
+  { name: 'nvarchar empty', type: TYPES.NVarChar, value: '', expected: '' },
+  { name: 'nvarchar NULL', type: TYPES.NVarChar, value: null, expected: null },
+  { name: 'nvarchar(max)', type: TYPES.NVarChar, value: longText, options: { length: Infinity }, expected: longText },
+  { name: 'nvarchar(max) NULL', type: TYPES.NVarChar, value: null, options: { length: Infinity }, expected: null },
+  { name: 'varchar', type: TYPES.VarChar, value: 'café', expected: 'café' },
+  { name: 'ntext', type: TYPES.NText, value: 'dlouhý text', sqlType: 'ntext', expected: 'dlouhý text' },
+];
+
+test('sp_executesql: typed parameters', async (t) => {
+  for (const c of parameterCases) {
+    await t.test(c.name, async () => {
+      const sql = c.sqlType === 'ntext' ? 'SELECT CAST(@v AS nvarchar(max)) AS c' : 'SELECT @v AS c';
+      const r = await execSql(session, sql, [['v', c.type, c.value, c.options]]);
+      ok(r, c.name);
+      assert.deepEqual(r.sets.at(-1).rows, [[c.expected]]);
+      assert.equal(r.returnStatus, 0);
+    });
+  }
+});
+
+test('sp_executesql: values stay values', async () => {
+  ok(await batch(session, 'CREATE TABLE #v (id int, name nvarchar(50))'), 'CREATE TABLE #v');
+  const evil = "x'); DROP TABLE #v; --";
+  const insert = await execSql(session, 'INSERT INTO #v (id, name) VALUES (@id, @name)',
+    [['id', TYPES.Int, 1], ['name', TYPES.NVarChar, evil]]);
+  ok(insert, 'INSERT');
+  assert.deepEqual(insert.counts, [1]);
+  const r = await execSql(session, 'SELECT name FROM #v WHERE name = @name', [['name', TYPES.NVarChar, evil]]);
+  ok(r, 'SELECT');
+  assert.deepEqual(r.sets.at(-1).rows, [[evil]]);
+  await batch(session, 'DROP TABLE #v');
+});
+
+test('sp_executesql: OUTPUT parameter, several statements and an error inside', async () => {
+  const r = await execSql(session, "SET @out = @a * 2; SELECT @a AS a; SELECT CAST(N'x' AS int)",
+    [['a', TYPES.Int, 21]], [['out', TYPES.Int, null]]);
+  assert.deepEqual(r.outputs, { out: 42 });
+  // The failing SELECT sends its columns, then the error, as SQL Server does.
+  assert.deepEqual(r.sets.map((s) => s.rows), [[[21]], []]);
+  const errors = r.messages.filter((m) => m.class >= 11);
+  assert.deepEqual(errors.map((m) => [m.number, m.class, m.lineNumber, m.procName]), [[245, 16, 1, '']]);
+  assert.ok(r.err, 'the request reports the error');
+});
+
+test('procedures by RPC: parameters, OUTPUT, return status, errors', async (t) => {
+  ok(await batch(session, `CREATE PROCEDURE dbo.rpc_total @qty int, @price decimal(10,2), @note nvarchar(20) = N'-',
+        @total decimal(12,2) OUTPUT, @label nvarchar(40) OUTPUT
+      AS BEGIN
+        SET @total = @qty * @price;
+        SET @label = @note + N': ' + CAST(@total AS nvarchar(20));
+        SELECT @qty AS qty;
+        RETURN 7
+      END`), 'CREATE PROCEDURE');
+  ok(await batch(session, `CREATE PROCEDURE dbo.rpc_fails @x int AS BEGIN
+        SELECT @x AS x;
+        RAISERROR(N'boom', 16, 1);
+        RETURN 3
+      END`), 'CREATE PROCEDURE');
+
+  await t.test('OUTPUT parameters and the return status', async () => {
+    const r = await callProcedure(session, 'dbo.rpc_total',
+      [['qty', TYPES.Int, 3], ['price', TYPES.Decimal, 12.5, { precision: 10, scale: 2 }], ['note', TYPES.NVarChar, 'Účet']],
+      [['total', TYPES.Decimal, null, { precision: 12, scale: 2 }], ['label', TYPES.NVarChar, null]]);
+    ok(r, 'rpc_total');
+    assert.deepEqual(r.sets.map((s) => s.rows), [[[3]]]);
+    assert.deepEqual(r.outputs, { total: 37.5, label: 'Účet: 37.50' });
+    assert.equal(r.returnStatus, 7);
+  });
+
+  await t.test('a default parameter left out', async () => {
+    const r = await callProcedure(session, 'rpc_total',
+      [['qty', TYPES.Int, 1], ['price', TYPES.Decimal, 2, { precision: 10, scale: 2 }]],
+      [['total', TYPES.Decimal, null, { precision: 12, scale: 2 }], ['label', TYPES.NVarChar, null]]);
+    ok(r, 'rpc_total');
+    assert.deepEqual(r.outputs, { total: 2, label: '-: 2.00' });
+  });
+
+  await t.test('an error inside: number, class, line and procedure name', async () => {
+    const r = await callProcedure(session, 'rpc_fails', [['x', TYPES.Int, 5]]);
+    assert.deepEqual(r.sets.map((s) => s.rows), [[[5]]]);
+    const errors = r.messages.filter((m) => m.class >= 11);
+    assert.deepEqual(errors.map((m) => [m.number, m.class, m.lineNumber, m.procName, m.message]),
+      [[50000, 16, 3, 'rpc_fails', 'boom']]);
+    assert.equal(r.returnStatus, 3);
+    assert.ok(r.err);
+  });
+
+  await t.test('a procedure that does not exist: 2812', async () => {
+    const r = await callProcedure(session, 'no_such_proc', [['x', TYPES.Int, 5]]);
+    assert.deepEqual(r.messages.filter((m) => m.class >= 11).map((m) => [m.number, m.class, m.message]),
+      [[2812, 16, "Could not find stored procedure 'no_such_proc'."]]);
+    assert.ok(r.err);
+  });
+
+  await t.test('a missing parameter: 201', async () => {
+    const r = await callProcedure(session, 'rpc_fails');
+    assert.deepEqual(errorsOf(r), [201]);
+  });
+
+  ok(await batch(session, 'DROP PROCEDURE dbo.rpc_total; DROP PROCEDURE dbo.rpc_fails'), 'DROP PROCEDURE');
+  const after = await batch(session, 'SELECT 1 AS c');
+  ok(after, 'the connection is still usable');
+});
+
+test('IDENTITY(seed, increment): inserts by sp_executesql, SCOPE_IDENTITY and IDENT_CURRENT', async () => {
+  ok(await batch(session, 'CREATE TABLE #ident (id int IDENTITY(1000, -10) PRIMARY KEY, name nvarchar(20))'), 'CREATE');
+  const ids = [];
+  for (const name of ['první', 'druhý', 'třetí']) {
+    const r = await execSql(session, 'INSERT INTO #ident (name) VALUES (@name); SELECT SCOPE_IDENTITY() AS id',
+      [['name', TYPES.NVarChar, name]]);
+    ok(r, name);
+    ids.push(Number(r.sets.at(-1).rows[0][0]));
+  }
+  assert.deepEqual(ids, [1000, 990, 980]);
+  const current = await batch(session, "SELECT IDENT_CURRENT('tempdb..#ident') AS c");
+  ok(current, 'IDENT_CURRENT');
+  assert.deepEqual(current.sets.at(-1).rows, [['980']]);
+  await batch(session, 'DROP TABLE #ident');
 });
