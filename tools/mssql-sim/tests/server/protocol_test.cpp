@@ -4,26 +4,17 @@
 #include <cstring>
 
 #include "bytes.h"
+#include "hex_bytes.h"
 #include "login.h"
 #include "packet.h"
 #include "tokens.h"
 
 using namespace sim::tds;
 
+using simtest::hexBytes;
+
 namespace {
 
-Bytes hex(const std::string& text) {
-    Bytes out;
-    for (size_t i = 0; i < text.size();) {
-        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            continue;
-        }
-        out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return out;
-}
 
 Bytes packet(uint8_t type, uint8_t status, const Bytes& body) {
     Bytes p;
@@ -88,7 +79,7 @@ TEST(PacketAssembler, AcceptsTheStreamCutAnywhere) {
 TEST(PacketAssembler, RejectsALengthBelowTheHeader) {
     PacketAssembler a;
     std::vector<RawMessage> out;
-    EXPECT_FALSE(a.feed(hex("01 01 00 04 00 00 01 00"), out));
+    EXPECT_FALSE(a.feed(hexBytes("01 01 00 04 00 00 01 00"), out));
     EXPECT_TRUE(a.failed());
     EXPECT_FALSE(a.feed(packet(kSqlBatch, 1, {1}), out));  // stays failed
     EXPECT_TRUE(out.empty());
@@ -123,7 +114,7 @@ TEST(PacketAssembler, DropsAMessageTheClientMarksIgnore) {
 TEST(PacketAssembler, WaitsForTheRestOfALyingLength) {
     PacketAssembler a;
     std::vector<RawMessage> out;
-    EXPECT_TRUE(a.feed(hex("01 01 10 00 00 00 01 00 41 42"), out));  // says 4096 bytes, sends 10
+    EXPECT_TRUE(a.feed(hexBytes("01 01 10 00 00 00 01 00 41 42"), out));  // says 4096 bytes, sends 10
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(a.midMessage());
 }
@@ -159,7 +150,7 @@ TEST(SplitMessage, ExactMultipleLeavesNoEmptyPacket) {
 TEST(SplitMessage, EmptyMessageIsOneHeader) {
     const auto packets = splitMessage(kReply, {}, 4096);
     ASSERT_EQ(packets.size(), 1u);
-    EXPECT_EQ(packets[0], hex("04 01 00 08 00 00 01 00"));
+    EXPECT_EQ(packets[0], hexBytes("04 01 00 08 00 00 01 00"));
 }
 
 TEST(PacketWriter, StreamsFullPacketsAndStopsAfterAFailedSend) {
@@ -193,26 +184,26 @@ TEST(Utf16, RoundTripsCzechAndSupplementaryCharacters) {
 }
 
 TEST(Utf16, ReplacesInvalidInput) {
-    EXPECT_EQ(utf16leToUtf8(hex("00 d8 41 00")),
+    EXPECT_EQ(utf16leToUtf8(hexBytes("00 d8 41 00")),
               "\xEF\xBF\xBD"
               "A");                                              // lone high surrogate
-    EXPECT_EQ(utf16leToUtf8(hex("41 00 42")), "A\xEF\xBF\xBD");  // odd byte count
-    EXPECT_EQ(utf8ToUtf16le("\xC3"), hex("fd ff"));              // cut UTF-8
-    EXPECT_EQ(utf8ToUtf16le("\xC0\x80"), hex("fd ff"));          // overlong
+    EXPECT_EQ(utf16leToUtf8(hexBytes("41 00 42")), "A\xEF\xBF\xBD");  // odd byte count
+    EXPECT_EQ(utf8ToUtf16le("\xC3"), hexBytes("fd ff"));              // cut UTF-8
+    EXPECT_EQ(utf8ToUtf16le("\xC0\x80"), hexBytes("fd ff"));          // overlong
 }
 
 // ---------- PRELOGIN ----------
 
 TEST(Prelogin, ReplyIsTheOneThatWorksWithFreeTds) {
     EXPECT_EQ(preloginReply(),
-              hex("00 00 1a 00 06 01 00 20 00 01 02 00 21 00 01 03 00 22 00 00 04 00 22 00 01 ff "
+              hexBytes("00 00 1a 00 06 01 00 20 00 01 02 00 21 00 01 03 00 22 00 00 04 00 22 00 01 ff "
                   "10 00 10 00 00 00 02 00 00"));
 }
 
 TEST(Prelogin, DecodesAFreeTdsRequest) {
     // VERSION, ENCRYPTION 00, INSTOPT "MSSQLServer", THREADID, MARS 00 as FreeTDS 1.3 sends them.
     const Bytes req =
-        hex("00 00 1a 00 06 01 00 20 00 01 02 00 21 00 0c 03 00 2d 00 04 04 00 31 00 01 ff "
+        hexBytes("00 00 1a 00 06 01 00 20 00 01 02 00 21 00 0c 03 00 2d 00 04 04 00 31 00 01 ff "
             "01 03 00 11 00 00 00 4d 53 53 51 4c 53 65 72 76 65 72 00 00 00 12 34 00");
     std::string error;
     const auto p = parsePrelogin(req, error);
@@ -224,16 +215,16 @@ TEST(Prelogin, DecodesAFreeTdsRequest) {
 
 TEST(Prelogin, RejectsOptionsOutsideThePacketAndMissingTerminator) {
     std::string error;
-    EXPECT_FALSE(parsePrelogin(hex("00 00 06 00 06 ff"), error));
-    EXPECT_FALSE(parsePrelogin(hex("00 00 06 00 00"), error));
+    EXPECT_FALSE(parsePrelogin(hexBytes("00 00 06 00 06 ff"), error));
+    EXPECT_FALSE(parsePrelogin(hexBytes("00 00 06 00 00"), error));
     EXPECT_FALSE(parsePrelogin({}, error));
-    EXPECT_TRUE(parsePrelogin(hex("ff"), error));
+    EXPECT_TRUE(parsePrelogin(hexBytes("ff"), error));
 }
 
 TEST(Prelogin, ARepeatedInstanceNameReplacesTheEarlierOne) {
     // INSTOPT twice, "A" then "B": names run together would grow past the packet.
     std::string error;
-    const auto twice = parsePrelogin(hex("02 00 0b 00 01 02 00 0c 00 01 ff 41 42"), error);
+    const auto twice = parsePrelogin(hexBytes("02 00 0b 00 01 02 00 0c 00 01 ff 41 42"), error);
     ASSERT_TRUE(twice) << error;
     EXPECT_EQ(twice->instance, "B");
 }
@@ -242,8 +233,8 @@ TEST(Prelogin, ARepeatedInstanceNameReplacesTheEarlierOne) {
 
 TEST(Login7, PasswordObfuscationMatchesTheSpecification) {
     // MS-TDS example: "a" (61 00) is sent as b3 a5.
-    EXPECT_EQ(obfuscatePassword(hex("61 00")), hex("b3 a5"));
-    EXPECT_EQ(deobfuscatePassword(hex("b3 a5")), "a");
+    EXPECT_EQ(obfuscatePassword(hexBytes("61 00")), hexBytes("b3 a5"));
+    EXPECT_EQ(deobfuscatePassword(hexBytes("b3 a5")), "a");
     const std::string pw = "Heslo-ěšč 😀";
     EXPECT_EQ(deobfuscatePassword(obfuscatePassword(utf8ToUtf16le(pw))), pw);
 }
@@ -305,27 +296,27 @@ TEST(Tokens, SelectFortyTwoIsByteForByteWhatSqlServerSends) {
     w.colMetadata(cols);
     w.row(cols, {sim::Value{int64_t{42}}}, problem);
     w.done(kTokenDone, kDoneCount, kCurCmdSelect, 1);
-    EXPECT_EQ(out, hex("81 0100 00000000 0100 26 04 01 7800 d1 04 2a000000 fd 1000 c100 0100000000000000"));
+    EXPECT_EQ(out, hexBytes("81 0100 00000000 0100 26 04 01 7800 d1 04 2a000000 fd 1000 c100 0100000000000000"));
     EXPECT_TRUE(problem.empty());
 }
 
 TEST(Tokens, CollationEnvChange) {
     Bytes out;
     TokenWriter(out).envChangeCollation();
-    EXPECT_EQ(out, hex("e3 08 00 07 05 09 04 d0 00 34 00"));
+    EXPECT_EQ(out, hexBytes("e3 08 00 07 05 09 04 d0 00 34 00"));
 }
 
 TEST(Tokens, LoginAckWritesTheVersionBigEndian) {
     Bytes out;
     const uint8_t version[4] = {16, 0, 0x0F, 0xA0};
     TokenWriter(out).loginAck(kTdsVersion74, "X", version);
-    EXPECT_EQ(out, hex("ad 0c 00 01 74 00 00 04 01 58 00 10 00 0f a0"));
+    EXPECT_EQ(out, hexBytes("ad 0c 00 01 74 00 00 04 01 58 00 10 00 0f a0"));
 }
 
 TEST(Tokens, ErrorAndInfo) {
     Bytes out;
     TokenWriter(out).message(sim::Message{18456, 1, 14, 1, "Hi", ""}, "S");
-    EXPECT_EQ(out, hex("aa 14 00 18 48 00 00 01 0e 0200 4800 6900 01 5300 00 01000000"));
+    EXPECT_EQ(out, hexBytes("aa 14 00 18 48 00 00 01 0e 0200 4800 6900 01 5300 00 01000000"));
     out.clear();
     TokenWriter(out).message(sim::Message{5701, 2, 0, 1, "", "p"}, "");
     EXPECT_EQ(out[0], kTokenInfo);
@@ -334,7 +325,7 @@ TEST(Tokens, ErrorAndInfo) {
 TEST(Tokens, EnvChangeDatabase) {
     Bytes out;
     TokenWriter(out).envChange(kEnvDatabase, "ab", "c");
-    EXPECT_EQ(out, hex("e3 09 00 01 02 6100 6200 01 6300"));
+    EXPECT_EQ(out, hexBytes("e3 09 00 01 02 6100 6200 01 6300"));
 }
 
 TEST(Tokens, EveryTypeAndNulls) {
@@ -344,7 +335,7 @@ TEST(Tokens, EveryTypeAndNulls) {
                                        {"n", Type::NText}};
     Bytes meta;
     TokenWriter(meta).colMetadata(cols);
-    EXPECT_EQ(meta, hex("81 0700"
+    EXPECT_EQ(meta, hexBytes("81 0700"
                         "00000000 0100 26 04 01 6900"
                         "00000000 0100 26 08 01 6200"
                         "00000000 0100 68 01 01 6600"
@@ -358,13 +349,13 @@ TEST(Tokens, EveryTypeAndNulls) {
                          {Value{int64_t{-1}}, Value{int64_t{1} << 33}, Value{int64_t{5}}, Value{1.0},
                           Value{sim::DateTime{1, 300}}, Value{std::string("ab")}, Value{std::string("z")}},
                          problem);
-    EXPECT_EQ(row, hex("d1 04 ffffffff 08 0000000002000000 01 01 08 000000000000f03f 08 01000000 2c010000"
+    EXPECT_EQ(row, hexBytes("d1 04 ffffffff 08 0000000002000000 01 01 08 000000000000f03f 08 01000000 2c010000"
                        "0400 6100 6200"
                        "10 eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee 0000000000000000 02000000 7a00"));
     EXPECT_TRUE(problem.empty()) << problem;
     Bytes nulls;
     TokenWriter(nulls).row(cols, std::vector<Value>(7), problem);
-    EXPECT_EQ(nulls, hex("d1 00 00 00 00 00 ffff 00"));
+    EXPECT_EQ(nulls, hexBytes("d1 00 00 00 00 00 ffff 00"));
 }
 
 TEST(Tokens, ValuesThatDoNotFitAreReportedNotSentBroken) {
@@ -373,17 +364,17 @@ TEST(Tokens, ValuesThatDoNotFitAreReportedNotSentBroken) {
     Bytes row;
     std::string problem;
     TokenWriter(row).row(cols, {Value{std::string("abc")}}, problem);
-    EXPECT_EQ(row, hex("d1 0400 6100 6200"));
+    EXPECT_EQ(row, hexBytes("d1 0400 6100 6200"));
     EXPECT_NE(problem.find("longer"), std::string::npos);
     problem.clear();
     row.clear();
     TokenWriter(row).row({ColumnInfo{"t", Type::DateTime}}, {Value{std::string("x")}}, problem);
-    EXPECT_EQ(row, hex("d1 00"));
+    EXPECT_EQ(row, hexBytes("d1 00"));
     EXPECT_FALSE(problem.empty());
     problem.clear();
     row.clear();
     TokenWriter(row).row(cols, {}, problem);  // too few values: NULLs
-    EXPECT_EQ(row, hex("d1 ffff"));
+    EXPECT_EQ(row, hexBytes("d1 ffff"));
     EXPECT_FALSE(problem.empty());
 }
 
@@ -393,7 +384,7 @@ TEST(Tokens, CuttingNeverSplitsASurrogatePair) {
     Bytes row;
     std::string problem;
     TokenWriter(row).row(cols, {sim::Value{std::string("a😀b")}}, problem);
-    EXPECT_EQ(row, hex("d1 0200 6100"));
+    EXPECT_EQ(row, hexBytes("d1 0200 6100"));
     EXPECT_FALSE(problem.empty());
 }
 
@@ -414,8 +405,8 @@ TEST(SqlBatch, SkipsAllHeadersAndDecodesTheText) {
     w.bytes(utf8ToUtf16le("SELECT N'ž'"));
     std::string error;
     EXPECT_EQ(decodeSqlBatch(p, error), std::optional<std::string>("SELECT N'ž'"));
-    EXPECT_EQ(decodeSqlBatch(hex("04 00 00 00"), error), std::optional<std::string>(""));
-    EXPECT_FALSE(decodeSqlBatch(hex("05 00 00 00"), error));
-    EXPECT_FALSE(decodeSqlBatch(hex("03 00 00 00"), error));
-    EXPECT_FALSE(decodeSqlBatch(hex("04 00"), error));
+    EXPECT_EQ(decodeSqlBatch(hexBytes("04 00 00 00"), error), std::optional<std::string>(""));
+    EXPECT_FALSE(decodeSqlBatch(hexBytes("05 00 00 00"), error));
+    EXPECT_FALSE(decodeSqlBatch(hexBytes("03 00 00 00"), error));
+    EXPECT_FALSE(decodeSqlBatch(hexBytes("04 00"), error));
 }

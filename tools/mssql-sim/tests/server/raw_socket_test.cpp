@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "hex_bytes.h"
 #include "login.h"
 #include "odbc_client.h"
 #include "packet.h"
@@ -23,6 +24,8 @@
 
 using namespace sim::tds;
 using korvitan::test::SimServer;
+
+using simtest::hexBytes;
 
 namespace {
 
@@ -98,7 +101,7 @@ public:
         return false;
     }
     void login(const std::string& user, const std::string& password, uint32_t packetSize = 4096) {
-        ASSERT_TRUE(sendMessage(kPrelogin, hex("00 00 06 00 00 ff")));
+        ASSERT_TRUE(sendMessage(kPrelogin, hexBytes("00 00 06 00 00 ff")));
         ASSERT_TRUE(reply());
         Login7 l;
         l.userName = user;
@@ -106,13 +109,6 @@ public:
         l.packetSize = packetSize;
         ASSERT_TRUE(sendMessage(kLogin7, buildLogin7(l)));
         loginReply = reply().value_or(Bytes{});
-    }
-    static Bytes hex(const std::string& text) {
-        Bytes out;
-        for (size_t i = 0; i + 1 < text.size(); i += 3) {
-            out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-        }
-        return out;
     }
     static Bytes batch(const std::string& sql) {
         Bytes p;
@@ -169,7 +165,7 @@ protected:
 
 TEST_F(RawSocketTest, PreloginReplyAndLoginSequence) {
     RawClient c(sim.port());
-    ASSERT_TRUE(c.sendMessage(kPrelogin, RawClient::hex("00 00 06 00 00 ff")));
+    ASSERT_TRUE(c.sendMessage(kPrelogin, hexBytes("00 00 06 00 00 ff")));
     EXPECT_EQ(c.reply(), preloginReply());
     Login7 l;
     l.userName = "demo";
@@ -181,10 +177,10 @@ TEST_F(RawSocketTest, PreloginReplyAndLoginSequence) {
     // ENVCHANGE database first, LOGINACK with 74 00 00 04, DONE at the end.
     EXPECT_EQ((*reply)[0], kTokenEnvChange);
     EXPECT_EQ((*reply)[3], kEnvDatabase);
-    EXPECT_TRUE(contains(*reply, RawClient::hex("e3 08 00 07 05 09 04 d0 00 34 00 ")));
-    EXPECT_TRUE(contains(*reply, RawClient::hex("01 74 00 00 04 ")));
+    EXPECT_TRUE(contains(*reply, hexBytes("e3 08 00 07 05 09 04 d0 00 34 00 ")));
+    EXPECT_TRUE(contains(*reply, hexBytes("01 74 00 00 04 ")));
     EXPECT_EQ(Bytes(reply->end() - 13, reply->end()),
-              RawClient::hex("fd 00 00 00 00 00 00 00 00 00 00 00 00 "));
+              hexBytes("fd 00 00 00 00 00 00 00 00 00 00 00 00 "));
     EXPECT_EQ(sim.sessions().size(), 1u);
 }
 
@@ -208,7 +204,7 @@ TEST_F(RawSocketTest, RepliesAreSplitAtTheNegotiatedPacketSize) {
     EXPECT_LE(sizes.back(), 512u);
     // The last token: DONE with COUNT, 300 rows.
     EXPECT_EQ(Bytes(reply->end() - 13, reply->end()),
-              RawClient::hex("fd 10 00 c1 00 2c 01 00 00 00 00 00 00 "));
+              hexBytes("fd 10 00 c1 00 2c 01 00 00 00 00 00 00 "));
 }
 
 TEST_F(RawSocketTest, PacketSizeOutsideTheLimitsIsClamped) {
@@ -227,7 +223,7 @@ TEST_F(RawSocketTest, AttentionAfterTheBatchFinishedIsAcknowledged) {
     ASSERT_TRUE(c.sendMessage(kSqlBatch, RawClient::batch("SELECT 42 AS x")));
     ASSERT_TRUE(c.reply());
     ASSERT_TRUE(c.sendMessage(kAttention, {}));
-    EXPECT_EQ(c.reply(), RawClient::hex("fd 20 00 00 00 00 00 00 00 00 00 00 00 "));
+    EXPECT_EQ(c.reply(), hexBytes("fd 20 00 00 00 00 00 00 00 00 00 00 00 "));
     ASSERT_TRUE(c.sendMessage(kSqlBatch, RawClient::batch("SELECT 42 AS x")));
     const auto again = c.reply();
     ASSERT_TRUE(again);
@@ -244,18 +240,18 @@ TEST_F(RawSocketTest, AttentionDuringABatchEndsItWithTheAcknowledgement) {
     ASSERT_TRUE(reply);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(Bytes(reply->end() - 13, reply->end()),
-              RawClient::hex("fd 20 00 00 00 00 00 00 00 00 00 00 00 "));
+              hexBytes("fd 20 00 00 00 00 00 00 00 00 00 00 00 "));
 }
 
 TEST_F(RawSocketTest, RpcAndTransactionManagerGetErrorsNotACrash) {
     RawClient c(sim.port());
     c.login("demo", "demo");
     for (uint8_t type : {kRpc, kTransactionManager}) {
-        ASSERT_TRUE(c.sendMessage(type, RawClient::hex("16 00 00 00 12 00 00 00 02 00 ")));
+        ASSERT_TRUE(c.sendMessage(type, hexBytes("16 00 00 00 12 00 00 00 02 00 ")));
         const auto reply = c.reply();
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->front(), kTokenError);
-        EXPECT_EQ(Bytes(reply->end() - 13, reply->end() - 10), RawClient::hex("fd 02 00 "));
+        EXPECT_EQ(Bytes(reply->end() - 13, reply->end() - 10), hexBytes("fd 02 00 "));
     }
     ASSERT_TRUE(c.sendMessage(kSqlBatch, RawClient::batch("SELECT 42 AS x")));
     EXPECT_TRUE(c.reply());
@@ -267,7 +263,7 @@ TEST_F(RawSocketTest, RpcCallsEndWithReturnValuesAndDoneProc) {
     RawClient c(sim.port());
     c.login("demo", "demo");
     const std::string call = "04 00 45 00 43 00 48 00 4f 00 00 00 02 40 00 78 00 01 26 04 04 2a 00 00 00 ";
-    ASSERT_TRUE(c.sendMessage(kRpc, RawClient::hex("04 00 00 00 " + call + "ff " + call)));
+    ASSERT_TRUE(c.sendMessage(kRpc, hexBytes("04 00 00 00 " + call + "ff " + call)));
     const auto reply = c.reply();
     ASSERT_TRUE(reply);
     const std::string answer =
@@ -276,7 +272,7 @@ TEST_F(RawSocketTest, RpcCallsEndWithReturnValuesAndDoneProc) {
         "ff 11 00 c1 00 01 00 00 00 00 00 00 00 "            // DONEINPROC: count 1, MORE
         "79 07 00 00 00 "                                    // RETURNSTATUS 7
         "ac 00 00 02 40 00 78 00 01 00 00 00 00 01 00 26 04 04 2a 00 00 00 ";  // RETURNVALUE @x = 42
-    EXPECT_EQ(*reply, RawClient::hex(answer + "fe 01 00 00 00 00 00 00 00 00 00 00 00 " + answer +
+    EXPECT_EQ(*reply, hexBytes(answer + "fe 01 00 00 00 00 00 00 00 00 00 00 00 " + answer +
                                      "fe 00 00 00 00 00 00 00 00 00 00 00 00 "));
     ASSERT_TRUE(c.sendMessage(kSqlBatch, RawClient::batch("SELECT 42 AS x")));
     EXPECT_TRUE(c.reply());
@@ -317,7 +313,7 @@ TEST_F(RawSocketTest, RpcCallsAreLoggedReadablyWithoutPasswords) {
 TEST_F(RawSocketTest, BatchWithoutRoomForAllHeadersGetsAnError) {
     RawClient c(sim.port());
     c.login("demo", "demo");
-    ASSERT_TRUE(c.sendMessage(kSqlBatch, RawClient::hex("ff ff 00 00 41 00 ")));
+    ASSERT_TRUE(c.sendMessage(kSqlBatch, hexBytes("ff ff 00 00 41 00 ")));
     const auto reply = c.reply();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->front(), kTokenError);
@@ -327,7 +323,7 @@ TEST_F(RawSocketTest, NonAsciiPasswordIsDecoded) {
     RawClient c(sim.port());
     c.login("tester", "Heslo-ěšč");
     ASSERT_FALSE(c.loginReply.empty());
-    EXPECT_TRUE(contains(c.loginReply, RawClient::hex("ad ")));
+    EXPECT_TRUE(contains(c.loginReply, hexBytes("ad ")));
     EXPECT_EQ(sim.sessions().size(), 1u);
 }
 
@@ -336,8 +332,8 @@ TEST_F(RawSocketTest, WrongPasswordGetsErrorThenClose) {
     c.login("demo", "nope");
     ASSERT_FALSE(c.loginReply.empty());
     EXPECT_EQ(c.loginReply.front(), kTokenError);
-    EXPECT_TRUE(contains(c.loginReply, RawClient::hex("18 48 00 00 01 0e ")));
-    EXPECT_EQ(Bytes(c.loginReply.end() - 13, c.loginReply.end() - 10), RawClient::hex("fd 02 00 "));
+    EXPECT_TRUE(contains(c.loginReply, hexBytes("18 48 00 00 01 0e ")));
+    EXPECT_EQ(Bytes(c.loginReply.end() - 13, c.loginReply.end() - 10), hexBytes("fd 02 00 "));
     EXPECT_TRUE(c.closedByServer());
 }
 
@@ -357,7 +353,7 @@ TEST_F(RawSocketTest, GarbageIsClosed) {
 
 TEST_F(RawSocketTest, LengthBelowTheHeaderIsClosed) {
     RawClient c(sim.port());
-    c.send(RawClient::hex("12 01 00 03 00 00 01 00 "));
+    c.send(hexBytes("12 01 00 03 00 00 01 00 "));
     EXPECT_TRUE(c.closedByServer());
     expectStillServing();
 }
@@ -365,7 +361,7 @@ TEST_F(RawSocketTest, LengthBelowTheHeaderIsClosed) {
 TEST_F(RawSocketTest, LyingLengthThenHangUp) {
     {
         RawClient c(sim.port());
-        c.send(RawClient::hex("12 01 ff ff 00 00 01 00 00 01 02 "));  // says 65535 bytes, sends 3
+        c.send(hexBytes("12 01 ff ff 00 00 01 00 00 01 02 "));  // says 65535 bytes, sends 3
     }
     expectStillServing();
 }
@@ -373,13 +369,13 @@ TEST_F(RawSocketTest, LyingLengthThenHangUp) {
 TEST_F(RawSocketTest, UnknownPacketTypesAreClosed) {
     {
         RawClient c(sim.port());
-        ASSERT_TRUE(c.sendMessage(0x55, RawClient::hex("01 02 03 ")));
+        ASSERT_TRUE(c.sendMessage(0x55, hexBytes("01 02 03 ")));
         EXPECT_TRUE(c.closedByServer());
     }
     {
         RawClient c(sim.port());
         c.login("demo", "demo");
-        ASSERT_TRUE(c.sendMessage(0x55, RawClient::hex("01 02 03 ")));
+        ASSERT_TRUE(c.sendMessage(0x55, hexBytes("01 02 03 ")));
         EXPECT_TRUE(c.closedByServer());
     }
     {
@@ -392,7 +388,7 @@ TEST_F(RawSocketTest, UnknownPacketTypesAreClosed) {
 
 TEST_F(RawSocketTest, MalformedLoginIsClosed) {
     RawClient c(sim.port());
-    ASSERT_TRUE(c.sendMessage(kPrelogin, RawClient::hex("00 00 06 00 00 ff ")));
+    ASSERT_TRUE(c.sendMessage(kPrelogin, hexBytes("00 00 06 00 00 ff ")));
     ASSERT_TRUE(c.reply());
     Login7 l;
     l.userName = "demo";

@@ -2,28 +2,18 @@
 // them, several calls in one request, and malformed payloads that must give an error, not a crash.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
+#include "hex_bytes.h"
 #include "rpc.h"
 
 using namespace sim;
 using namespace sim::tds;
 
+using simtest::hexBytes;
+
 namespace {
 
-Bytes hex(const std::string& text) {
-    Bytes out;
-    for (size_t i = 0; i < text.size();) {
-        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            continue;
-        }
-        out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return out;
-}
 
 // An empty ALL_HEADERS, sp_executesql by number, no option flags.
 const std::string kExecuteSql = "04 00 00 00  ff ff 0a 00  00 00 ";
@@ -50,7 +40,7 @@ class RpcParameters : public ::testing::TestWithParam<ParamCase> {};
 
 TEST_P(RpcParameters, DecodeToTypeAndValue) {
     std::string error;
-    const auto calls = decodeRpc(hex(kExecuteSql + GetParam().bytes), error);
+    const auto calls = decodeRpc(hexBytes(kExecuteSql + GetParam().bytes), error);
     ASSERT_TRUE(calls) << error;
     ASSERT_EQ(calls->size(), 1u);
     EXPECT_EQ((*calls)[0].procedure, "sp_executesql");
@@ -99,7 +89,7 @@ TEST(Rpc, NamesStatusAndSeveralCalls) {
     const std::string bytes = kExecuteSql + "02 40 00 78 00  01  26 04 00  ff " +
                               "05 00 64 00 62 00 6f 00 2e 00 70 00  02 00  02 40 00 79 00  02  26 04 00  ff";
     std::string error;
-    const auto calls = decodeRpc(hex(bytes), error);
+    const auto calls = decodeRpc(hexBytes(bytes), error);
     ASSERT_TRUE(calls) << error;
     ASSERT_EQ(calls->size(), 2u);
     EXPECT_EQ(rpcLogText((*calls)[0]), "RPC sp_executesql: NULL");
@@ -136,7 +126,7 @@ class RpcMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(RpcMalformed, GivesAnErrorNotACall) {
     std::string error;
-    EXPECT_FALSE(decodeRpc(hex(GetParam().bytes), error));
+    EXPECT_FALSE(decodeRpc(hexBytes(GetParam().bytes), error));
     EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
 }
 
