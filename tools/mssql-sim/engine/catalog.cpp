@@ -74,11 +74,11 @@ std::optional<TableMeta> Catalog::table(const std::string& schema, const std::st
         }
         c.notNull = std::get<int64_t>(info.column(3)) != 0 || c.identity;
         if (c.identity) {
-            SqliteStmt spec(db_, "SELECT seed, inc FROM " + schema + "." + kIdentityTable + " WHERE tbl = ?1");
-            spec.bind(1, t.name);
-            if (spec.step()) {
-                c.seed = std::get<int64_t>(spec.column(0));
-                c.increment = std::get<int64_t>(spec.column(1));
+            SqliteStmt sequence(db_, "SELECT seed, inc FROM " + identityTableOf(schema) + " WHERE tbl = ?1");
+            sequence.bind(1, t.name);
+            if (sequence.step()) {
+                c.seed = std::get<int64_t>(sequence.column(0));
+                c.increment = std::get<int64_t>(sequence.column(1));
             }
         }
         c.hasDefault = !std::holds_alternative<std::monostate>(info.column(4));

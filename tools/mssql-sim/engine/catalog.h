@@ -20,6 +20,8 @@ struct ColumnMeta {
     bool identity = false;
     int64_t seed = 1, increment = 1;  // of the identity column
     bool hasDefault = false;
+    // An identity column whose values come from the identity table (kIdentityTable).
+    bool ownSequence() const { return identity && (seed != 1 || increment != 1); }
 };
 
 struct TableMeta {
@@ -40,6 +42,8 @@ inline constexpr const char* kConstraintTable = "__sim_constraints";
 inline constexpr const char* kIdentityTable = "__sim_identity";
 inline constexpr const char* kIdentityTableColumns =
     " (tbl TEXT PRIMARY KEY COLLATE NOCASE, seed INTEGER NOT NULL, inc INTEGER NOT NULL, last INTEGER)";
+// The identity table of a schema ("main" or "temp"), as SQL names it.
+inline std::string identityTableOf(const std::string& schema) { return schema + "." + kIdentityTable; }
 
 // Reads an object name given as text ('dbo.X', '[X]', 'tempdb..#t'), as OBJECT_ID takes it.
 TableName objectNameFromText(const std::string& text);

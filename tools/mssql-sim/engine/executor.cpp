@@ -521,21 +521,20 @@ void Executor::insert(const Statement& st) {
     const bool explicitIdentity = s_.identityInsert.count(upperAscii(t.name)) != 0;
     std::string sql = r.insert(st, t, explicitIdentity);
     const ColumnMeta* id = t.identity();
-    const bool ownSequence = id && (id->seed != 1 || id->increment != 1);
+    const bool ownSequence = id && id->ownSequence();
     // The rows and the table's last identity value change together (the insert reads it).
     if (ownSequence) runSql("SAVEPOINT __sim_identity", {});
     int64_t n;
     try {
         n = runSql(sql, r.binds());
         if (ownSequence && n > 0) {
-            const std::string spec = t.schema + "." + kIdentityTable;
             // Explicit values (IDENTITY_INSERT) move the last value on when they lie beyond it.
             const std::string next =
                 explicitIdentity ? "CASE WHEN inc > 0 THEN max(coalesce(last, seed - inc), (SELECT max(" + quoteIdent(id->name) +
                                        ") FROM " + t.sqlRef() + ")) ELSE min(coalesce(last, seed - inc), (SELECT min(" +
                                        quoteIdent(id->name) + ") FROM " + t.sqlRef() + ")) END"
                                  : "coalesce(last, seed - inc) + ?1 * inc";
-            runSql("UPDATE " + spec + " SET last = " + next + " WHERE tbl = " + quoteText(t.name),
+            runSql("UPDATE " + identityTableOf(t.schema) + " SET last = " + next + " WHERE tbl = " + quoteText(t.name),
                    explicitIdentity ? std::vector<SqlValue>{} : std::vector<SqlValue>{n});
         }
         if (ownSequence) runSql("RELEASE __sim_identity", {});
@@ -716,11 +715,11 @@ void Executor::createTable(const Statement& st) {
     sql += ")";
     runSql(sql, r.binds());
     if (identity && (identity->identitySeed != 1 || identity->identityIncrement != 1)) {
-        SqliteStmt spec(s_.db(), "INSERT INTO " + schema + "." + kIdentityTable + " VALUES (?1, ?2, ?3, NULL)");
-        spec.bind(1, name);
-        spec.bind(2, identity->identitySeed);
-        spec.bind(3, identity->identityIncrement);
-        spec.step();
+        SqliteStmt record(s_.db(), "INSERT INTO " + identityTableOf(schema) + " VALUES (?1, ?2, ?3, NULL)");
+        record.bind(1, name);
+        record.bind(2, identity->identitySeed);
+        record.bind(3, identity->identityIncrement);
+        record.step();
     }
     // Keep constraint names for SQL Server's duplicate-key messages.
     auto record = [&](const std::string& cname, const char* kind, const std::vector<std::string>& cols) {
@@ -855,9 +854,9 @@ void Executor::dropTable(const Statement& st) {
         SqliteStmt del(s_.db(), "DELETE FROM " + schema + "." + kConstraintTable + " WHERE tbl = ?1");
         del.bind(1, t->name);
         del.step();
-        SqliteStmt spec(s_.db(), "DELETE FROM " + schema + "." + kIdentityTable + " WHERE tbl = ?1");
-        spec.bind(1, t->name);
-        spec.step();
+        SqliteStmt forget(s_.db(), "DELETE FROM " + identityTableOf(schema) + " WHERE tbl = ?1");
+        forget.bind(1, t->name);
+        forget.step();
         s_.identityInsert.erase(upperAscii(t->name));
     }
 }
@@ -1299,9 +1298,9 @@ void Executor::truncate(const Statement& st) {
         del.bind(1, t.name);
         del.step();
         // The next row gets the seed again.
-        SqliteStmt spec(s_.db(), "UPDATE " + t.schema + "." + kIdentityTable + " SET last = NULL WHERE tbl = ?1");
-        spec.bind(1, t.name);
-        spec.step();
+        SqliteStmt restart(s_.db(), "UPDATE " + identityTableOf(t.schema) + " SET last = NULL WHERE tbl = ?1");
+        restart.bind(1, t.name);
+        restart.step();
     }
 }
 

@@ -1020,8 +1020,8 @@ std::string Renderer::func(const Expr& e, Scope& sc, SqlType& type) {
         }
         const ColumnMeta* id = t ? t->identity() : nullptr;
         if (!id) return "NULL";
-        if (id->seed != 1 || id->increment != 1)
-            return "(SELECT coalesce(last, seed) FROM " + t->schema + "." + kIdentityTable + " WHERE tbl = " +
+        if (id->ownSequence())
+            return "(SELECT coalesce(last, seed) FROM " + identityTableOf(t->schema) + " WHERE tbl = " +
                    quoteText(t->name) + ")";
         return "coalesce((SELECT seq FROM " + t->schema + ".sqlite_sequence WHERE name = " + quoteText(t->name) + "), 1)";
     }
@@ -1379,9 +1379,9 @@ std::string Renderer::insert(const Statement& s, const TableMeta& t, bool identi
     // IDENTITY(seed, increment) other than (1, 1): each row's value is the table's last one plus
     // its row number times the increment (the executor then moves the last value on).
     const ColumnMeta* id = t.identity();
-    const bool ownSequence = id && !identityInsert && (id->seed != 1 || id->increment != 1);
+    const bool ownSequence = id && !identityInsert && id->ownSequence();
     const std::string nextIdentity =
-        ownSequence ? "(SELECT coalesce(last, seed - inc) FROM " + t.schema + "." + kIdentityTable +
+        ownSequence ? "(SELECT coalesce(last, seed - inc) FROM " + identityTableOf(t.schema) +
                           " WHERE tbl = " + quoteText(t.name) + ") + row_number() OVER () * " + std::to_string(id->increment)
                     : std::string();
     std::string sql = "INSERT INTO " + t.sqlRef();

@@ -159,17 +159,24 @@ std::optional<Login7> parseLogin7(ByteSpan payload, std::string& error) {
     return login;
 }
 
-std::optional<std::string> decodeSqlBatch(ByteSpan payload, std::string& error) {
+std::optional<ByteSpan> skipAllHeaders(ByteSpan payload, const std::string& what, std::string& error) {
     if (payload.size() < 4) {
-        error = "SQL batch shorter than its ALL_HEADERS length";
+        error = what + " shorter than its ALL_HEADERS length";
         return std::nullopt;
     }
     const uint32_t headers = readU32le(payload, 0);
     if (headers < 4 || headers > payload.size()) {
-        error = "ALL_HEADERS length " + std::to_string(headers) + " does not fit the batch";
+        error = "ALL_HEADERS length " + std::to_string(headers) + " does not fit the " + what;
         return std::nullopt;
     }
-    return utf16leToUtf8(payload.subspan(headers));
+    return payload.subspan(headers);
+}
+
+std::optional<std::string> decodeSqlBatch(ByteSpan payload, std::string& error) {
+    const auto text = skipAllHeaders(payload, "SQL batch", error);
+    if (!text)
+        return std::nullopt;
+    return utf16leToUtf8(*text);
 }
 
 Bytes buildLogin7(const Login7& login) {

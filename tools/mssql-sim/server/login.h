@@ -53,6 +53,10 @@ std::optional<Login7> parseLogin7(ByteSpan payload, std::string& error);
 std::string deobfuscatePassword(ByteSpan obfuscated);
 Bytes obfuscatePassword(ByteSpan utf16le);
 
+// What follows ALL_HEADERS (u32 total length first) in a SQL_BATCH or RPC payload; nullopt with
+// `error` set when ALL_HEADERS does not fit. `what` names the request in the error.
+std::optional<ByteSpan> skipAllHeaders(ByteSpan payload, const std::string& what, std::string& error);
+
 // The text of a SQL_BATCH payload: ALL_HEADERS (u32 total length first) skipped, UTF-16LE decoded.
 // Returns nullopt and sets `error` when ALL_HEADERS does not fit the payload.
 std::optional<std::string> decodeSqlBatch(ByteSpan payload, std::string& error);

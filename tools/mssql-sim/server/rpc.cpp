@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "login.h"
+
 namespace sim::tds {
 
 namespace {
@@ -393,16 +395,10 @@ std::string wellKnownProcedure(uint16_t id) {
 }
 
 std::optional<std::vector<RpcCall>> decodeRpc(ByteSpan payload, std::string& error) {
-    if (payload.size() < 4) {
-        error = "RPC request shorter than its ALL_HEADERS length";
+    const auto request = skipAllHeaders(payload, "RPC request", error);
+    if (!request)
         return std::nullopt;
-    }
-    const uint32_t headers = readU32le(payload, 0);
-    if (headers < 4 || headers > payload.size()) {
-        error = "ALL_HEADERS length " + std::to_string(headers) + " does not fit the RPC request";
-        return std::nullopt;
-    }
-    Reader r(payload.subspan(headers));
+    Reader r(*request);
     std::vector<RpcCall> calls;
     try {
         do {
