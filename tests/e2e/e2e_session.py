@@ -231,6 +231,25 @@ class Session:
                              .replace("\\\\", "\\"))
         return texts
 
+    def clear_batch_log(self):
+        """Empties the simulator's batch log, first keeping its batches when KORVITAN_E2E_BATCHES
+        names a folder: there every batch of the scenario lands in <scenario>.sql, to compare the
+        statements of two builds."""
+        if os.environ.get("KORVITAN_E2E_BATCHES"):
+            self.recorded_batches = getattr(self, "recorded_batches", []) + self.batches()
+        self.control_command("log clear")
+
+    def write_recorded_batches(self):
+        folder = os.environ.get("KORVITAN_E2E_BATCHES")
+        if not folder or not self.control:
+            return
+        self.clear_batch_log()
+        os.makedirs(folder, exist_ok=True)
+        name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+        with open(os.path.join(folder, name + ".sql"), "w", encoding="utf-8", newline="") as f:
+            for text in self.recorded_batches:
+                f.write(text + "\n-- end of batch\n")
+
     def batch_containing(self, needle):
         return next((b for b in self.batches() if needle in b), None)
 
@@ -247,7 +266,7 @@ class Session:
         with open(os.path.join(folder, "Korvitan.ini"), "wb") as f:
             f.write(ini.encode("cp1250"))
         # The sign-in is recognised by its batches: only this start's may count.
-        self.control_command("log clear")
+        self.clear_batch_log()
         self.korvitan = self.start("korvitan", [exe, "/L", "demo", "/P", "demo", "/N"], cwd=folder)
         self.started_programs = getattr(self, "started_programs", 0) + 1
 
@@ -376,6 +395,7 @@ def run_main(session_class, description):
     ok = False
     try:
         session.run()
+        session.write_recorded_batches()
         ok = True
     except Failure as e:
         log(f"FAILED: {e}")

@@ -41,7 +41,7 @@ class TraySession(Session):
         self.xdotool("windowfocus", "--sync", form, check=True)
 
         # An order number typed and the field left: the order and its receiving organisation resolve.
-        self.control_command("log clear")
+        self.clear_batch_log()
         self.xdotool("type", "--delay", "60", "102", check=True)
         self.key("Tab")
         wait_for("the order number looked up", lambda: self.batch_containing("CisloZakazky=N'102'"), timeout=10)
