@@ -33,7 +33,7 @@ public:
         SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
         const QString cs = QString::fromStdString(connectionString);
-        if (!SQL_SUCCEEDED(SQLDriverConnectW(dbc_, nullptr, odbc::Wide(cs), SQL_NTS, nullptr, 0, nullptr,
+        if (!SQL_SUCCEEDED(SQLDriverConnectW(dbc_, nullptr, odbc::wide(cs), SQL_NTS, nullptr, 0, nullptr,
                                              SQL_DRIVER_NOPROMPT)))
             throw std::runtime_error("raw ODBC connect failed");
     }
@@ -46,7 +46,7 @@ public:
     qint64 Query(const QString& sql, int columns) {
         SQLHSTMT stmt;
         SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
-        SQLExecDirectW(stmt, odbc::Wide(sql), SQL_NTS);
+        SQLExecDirectW(stmt, odbc::wide(sql), SQL_NTS);
         qint64 rows = 0;
         SQLWCHAR text[512];
         SQLBIGINT number;
@@ -71,7 +71,7 @@ private:
     SQLHDBC dbc_ = nullptr;
 };
 
-double poolPairsPerSecond(TMultiThreadSQL& pool, int threads) {
+double poolPairsPerSecond(SessionPool& pool, int threads) {
     std::atomic<bool> stop{false};
     std::atomic<qint64> pairs{0};
     std::vector<std::thread> workers;
@@ -79,7 +79,7 @@ double poolPairsPerSecond(TMultiThreadSQL& pool, int threads) {
         workers.emplace_back([&] {
             qint64 mine = 0;
             while (!stop) {
-                pool.ReturnSQL(pool.GetSQL(QStringLiteral("bench")));
+                pool.returnSQL(pool.getSQL(QStringLiteral("bench")));
                 ++mine;
             }
             pairs += mine;
@@ -99,20 +99,20 @@ int main(int argc, char** argv) {
     options.demoSeed = true;
     korvitan::test::SimServer sim(options);
 
-    TSQL sql;
+    SqlSession sql;
     QString error;
-    if (!sql.OpenSQLServer("bench", error, QString::fromStdString(sim.serverName()), "KorvitanDemo", "demo", "demo",
+    if (!sql.open("bench", error, QString::fromStdString(sim.serverName()), "KorvitanDemo", "demo", "demo",
                            false)) {
         std::fprintf(stderr, "cannot connect: %s\n", qPrintable(error));
         return 1;
     }
     std::printf("Filling %d rows...\n", rowCount);
-    sql.ExecSQL("CREATE TABLE BenchRows (ID int NOT NULL, Nazev nvarchar(60) NULL, Poznamka nvarchar(100) NULL)");
+    sql.execScript("CREATE TABLE BenchRows (ID int NOT NULL, Nazev nvarchar(60) NULL, Poznamka nvarchar(100) NULL)");
     for (int start = 0; start < rowCount; start += 1000) {
         QString insert = "INSERT INTO BenchRows (ID, Nazev, Poznamka) VALUES ";
         for (int i = start; i < std::min(rowCount, start + 1000); ++i)
             insert += QStringLiteral("%1(%2, N'Dílec číslo %2', N'Poznámka k řádku %2')").arg(i > start ? "," : "").arg(i);
-        sql.ExecSQL(insert);
+        sql.execScript(insert);
     }
 
     RawOdbc raw(sim.connectionString("demo", "demo"));
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         rawTimes.push_back(t.nsecsElapsed());
         t.start();
         Variant a, b;
-        sql.SELECT(oneRow, {a, b});
+        sql.selectFirstRow(oneRow, {a, b});
         layerTimes.push_back(t.nsecsElapsed());
     }
     const double rawRound = medianMicros(rawTimes), layerRound = medianMicros(layerTimes);
@@ -139,9 +139,9 @@ int main(int argc, char** argv) {
         raw.Query(allRows, 3);
         rawFetch.push_back(t.nsecsElapsed());
         t.start();
-        auto q = sql.CreateQuery();
+        auto q = sql.createQuery();
         q->SQL << allRows;
-        q->Open();
+        q->open();
         layerFetch.push_back(t.nsecsElapsed());
     }
     const double rawAll = medianMicros(rawFetch) / 1000.0, layerAll = medianMicros(layerFetch) / 1000.0;
@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
                 rawAll, layerAll, layerAll / rawAll);
     std::printf("(goal: ratio at most 1.10)\n\n");
 
-    TMultiThreadSQL pool(8);
-    if (!pool.OpenSQLServer("bench", error, QString::fromStdString(sim.serverName()), "KorvitanDemo", "demo", "demo",
+    SessionPool pool(8);
+    if (!pool.open("bench", error, QString::fromStdString(sim.serverName()), "KorvitanDemo", "demo", "demo",
                             false)) {
         std::fprintf(stderr, "pool cannot connect: %s\n", qPrintable(error));
         return 1;

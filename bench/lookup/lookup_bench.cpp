@@ -1,6 +1,6 @@
 // What the selection dialog costs over the database layer for a long list, measured side by side in
 // one run against the simulator (offscreen):
-//   - from OnButton's call until the dialog has painted its rows, against the layer fetching the same
+//   - from onButton's call until the dialog has painted its rows, against the layer fetching the same
 //     statement alone (goal: ratio at most 1.2);
 //   - the heap the open dialog holds, against the heap of the fetched rows alone (goal: at most +30%);
 //   - Ctrl+End to the last row, and one keystroke of the incremental search that finds nothing, so
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "db/sql_session.h"
-#include "lookup/prenostvurce.h"
+#include "lookup/selection_dialog.h"
 #include "lookup/row_buffer_model.h"
 #include "sim_server.h"
 
@@ -59,19 +59,19 @@ struct DialogFigures {
     bool lastRowFocused = false;
 };
 
-// Opens the dialog through OnButton and measures inside its modal loop.
-DialogFigures MeasureDialog(db::TSQL& sql) {
+// Opens the dialog through onButton and measures inside its modal loop.
+DialogFigures MeasureDialog(db::SqlSession& sql) {
     DialogFigures f;
     const qint64 heapBefore = HeapInUse();
     QElapsedTimer t;
     QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<TPrenostvurce*>(QApplication::activeModalWidget());
+        auto* d = qobject_cast<SelectionDialog*>(QApplication::activeModalWidget());
         if (d == nullptr) return;
         QTableView* list = d->dxTreeList1;
         list->viewport()->repaint();  // the rows are on screen
         f.showMs = Millis(t);
         f.heapBytes = HeapInUse() - heapBefore;
-        f.rows = d->Model()->rowCount();
+        f.rows = d->model()->rowCount();
 
         QElapsedTimer step;
         step.start();
@@ -89,7 +89,7 @@ DialogFigures MeasureDialog(db::TSQL& sql) {
     });
     t.start();
     qint32 id = 0;
-    TPrenostvurce::OnButton(sql, id, kHead, kWhere, kCaptions, kSizes, QStringLiteral("RegCis"), QString(), nullptr);
+    SelectionDialog::onButton(sql, id, kHead, kWhere, kCaptions, kSizes, QStringLiteral("RegCis"), QString(), nullptr);
     return f;
 }
 
@@ -101,15 +101,15 @@ int main(int argc, char** argv) {
     const int rowCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
 
     korvitan::test::SimServer sim;
-    db::TSQL sql;
+    db::SqlSession sql;
     QString error;
-    if (!sql.OpenSQLServer("bench", error, QString::fromStdString(sim.serverName()), "KorvitanDemo", "demo", "demo",
+    if (!sql.open("bench", error, QString::fromStdString(sim.serverName()), "KorvitanDemo", "demo", "demo",
                            false)) {
         std::fprintf(stderr, "cannot connect: %s\n", qPrintable(error));
         return 1;
     }
     std::printf("Filling %d parts...\n", rowCount);
-    sql.ExecSQL("DELETE FROM TabKmenZbozi");
+    sql.execScript("DELETE FROM TabKmenZbozi");
     for (int start = 0; start < rowCount; start += 1000) {
         QString insert = "INSERT INTO TabKmenZbozi (ID, SkupZbo, RegCis, Nazev1, Dilec, Blokovano) VALUES ";
         for (int i = start; i < std::min(rowCount, start + 1000); ++i)
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
                           .arg(i + 1)
                           .arg(100 + i % 900)
                           .arg(i + 1, 6, 10, QLatin1Char('0'));
-        sql.ExecSQL(insert);
+        sql.execScript(insert);
     }
     const QString statement = kHead + " WHERE " + kWhere + " ORDER BY RegCis";
 
@@ -131,9 +131,9 @@ int main(int argc, char** argv) {
         const qint64 before = HeapInUse();
         t.start();
         {
-            auto q = sql.CreateQuery();
+            auto q = sql.createQuery();
             q->SQL << statement;
-            q->Open();
+            q->open();
             fetchTimes.push_back(Millis(t));
             rowsHeap = HeapInUse() - before;
         }

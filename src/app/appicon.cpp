@@ -26,7 +26,7 @@ QPixmap drawFace(int size) {
 
 }  // namespace
 
-QIcon AppIcon() {
+QIcon appIcon() {
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64, 128}) icon.addPixmap(drawFace(size));
     return icon;

@@ -5,6 +5,6 @@
 namespace korvitan {
 
 // The program's icon: a stopwatch face, drawn so the program needs no image files.
-QIcon AppIcon();
+QIcon appIcon();
 
 }  // namespace korvitan

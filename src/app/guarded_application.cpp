@@ -4,7 +4,7 @@
 
 namespace korvitan::app {
 
-bool DeliverGuarded(const std::function<bool()>& deliver, const DescribeError& describe, const ShowError& show) {
+bool deliverGuarded(const std::function<bool()>& deliver, const DescribeError& describe, const ShowError& show) {
     try {
         return deliver();
     } catch (...) {
@@ -30,13 +30,13 @@ bool DeliverGuarded(const std::function<bool()>& deliver, const DescribeError& d
     }
 }
 
-void GuardedApplication::SetErrorHandling(DescribeError describe, ShowError show) {
+void GuardedApplication::setErrorHandling(DescribeError describe, ShowError show) {
     describe_ = std::move(describe);
     show_ = std::move(show);
 }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
-    return DeliverGuarded([&] { return QApplication::notify(receiver, event); }, describe_, show_);
+    return deliverGuarded([&] { return QApplication::notify(receiver, event); }, describe_, show_);
 }
 
 }  // namespace korvitan::app

@@ -15,12 +15,12 @@ using DescribeError = std::function<QString(const std::exception_ptr&)>;
 using ShowError = std::function<void(const QString&)>;
 
 // Runs deliver; an exception it throws is described and shown, and counts as handled.
-bool DeliverGuarded(const std::function<bool()>& deliver, const DescribeError& describe, const ShowError& show);
+bool deliverGuarded(const std::function<bool()>& deliver, const DescribeError& describe, const ShowError& show);
 
 class GuardedApplication : public QApplication {
 public:
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-    void SetErrorHandling(DescribeError describe, ShowError show);
+    void setErrorHandling(DescribeError describe, ShowError show);
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:

@@ -16,13 +16,13 @@
 
 namespace {
 
-korvitan::app::TfrKorvitanMainForm* gMainForm = nullptr;
+korvitan::app::MainForm* mainFormInstance = nullptr;
 
 // The windowing system's link can break under the program (the X server ends at log-off), and
 // the toolkit then calls exit() from inside the event loop: the running task still gets its
 // closing row on the way out.
 void closeOnExit() {
-    if (gMainForm) gMainForm->CloseForm();
+    if (mainFormInstance) mainFormInstance->closeForm();
 }
 
 constexpr const char* kUsage =
@@ -62,31 +62,31 @@ int main(int argc, char* argv[]) {
 
     korvitan::app::GuardedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);  // the program lives in the tray, not in a window
-    korvitan::SetApplicationTitle(korvitan::DefaultApplicationTitle());
+    korvitan::setApplicationTitle(korvitan::defaultApplicationTitle());
     QApplication::setApplicationName(QStringLiteral("korvitan"));
-    const QIcon icon = korvitan::AppIcon();  // one set of pixmaps for the windows and the tray
+    const QIcon icon = korvitan::appIcon();  // one set of pixmaps for the windows and the tray
     QApplication::setWindowIcon(icon);
 
     korvitan::SystemClock clock;
     korvitan::QtTrayIcon tray(icon);
     korvitan::app::TaskEntryForm taskEntry;
-    korvitan::app::TfrKorvitanMainForm mainForm(korvitan::app::DefaultServices(tray, clock, taskEntry));
-    QObject::connect(&mainForm, &korvitan::app::TfrKorvitanMainForm::Closed, &app, &QApplication::quit,
+    korvitan::app::MainForm mainForm(korvitan::app::defaultServices(tray, clock, taskEntry));
+    QObject::connect(&mainForm, &korvitan::app::MainForm::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     // Shutdown, log-off, Ctrl+C and a session manager's quit end the program as "Ukončit" does.
     korvitan::app::TerminationSignals endSignals;
     QObject::connect(&endSignals, &korvitan::app::TerminationSignals::received, &mainForm,
-                     &korvitan::app::TfrKorvitanMainForm::CloseForm);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainForm, &korvitan::app::TfrKorvitanMainForm::CloseForm);
-    app.SetErrorHandling(
-        [&mainForm](const std::exception_ptr& error) { return korvitan::db::UserErrorText(error, mainForm.SQL); },
+                     &korvitan::app::MainForm::closeForm);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainForm, &korvitan::app::MainForm::closeForm);
+    app.setErrorHandling(
+        [&mainForm](const std::exception_ptr& error) { return korvitan::db::userErrorText(error, mainForm.SQL); },
         [](const QString& text) {
-            korvitan::MessageDlgCZ(text, korvitan::MessageType::Error, korvitan::MessageButton::OK);
+            korvitan::messageDlgCZ(text, korvitan::MessageType::Error, korvitan::MessageButton::OK);
         });
-    gMainForm = &mainForm;
+    mainFormInstance = &mainForm;
     std::atexit(closeOnExit);
 
     const int result = QApplication::exec();
-    gMainForm = nullptr;
+    mainFormInstance = nullptr;
     return result;
 }

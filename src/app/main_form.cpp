@@ -36,112 +36,112 @@ QString twoDigits(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1C
 
 }  // namespace
 
-MainFormServices DefaultServices(TrayIcon& tray, const Clock& clock, TaskEntry& taskEntry) {
+MainFormServices defaultServices(TrayIcon& tray, const Clock& clock, TaskEntry& taskEntry) {
     MainFormServices s;
     s.taskEntry = &taskEntry;
     s.tray = &tray;
     s.clock = &clock;
     s.arguments = QCoreApplication::arguments().mid(1);
     s.iniPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Korvitan.ini"));
-    s.userName = GetWinUserName;
-    s.loginDialog = windows::TfrLoginForm::Go;
+    s.userName = getWinUserName;
+    s.loginDialog = windows::LoginForm::go;
     s.message = [](const QString& text, MessageType type, MessageButtons buttons) {
-        return MessageDlgCZ(text, type, buttons);
+        return messageDlgCZ(text, type, buttons);
     };
-    s.shutdownOverdue = EndProcessNow;
+    s.shutdownOverdue = endProcessNow;
     return s;
 }
 
-TfrKorvitanMainForm::TfrKorvitanMainForm(MainFormServices services, QWidget* parent)
+MainForm::MainForm(MainFormServices services, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint), services_(std::move(services)) {
     setObjectName(QStringLiteral("frKorvitanMainForm"));
     setWindowTitle(QStringLiteral("Korvitan"));
 
-    ActionKorvitan = new QAction(QStringLiteral("Evidence"), this);
-    ActionKorvitan->setObjectName(QStringLiteral("ActionKorvitan"));
-    ActionKorvitan->setEnabled(false);  // enabled while the connection is open
-    connect(ActionKorvitan, &QAction::triggered, this, [this] { ActionKorvitanExecute(ActionKorvitan); });
-    ActionUkoncit = new QAction(QStringLiteral("Ukončit"), this);
-    ActionUkoncit->setObjectName(QStringLiteral("ActionUkoncit"));
-    connect(ActionUkoncit, &QAction::triggered, this, &TfrKorvitanMainForm::CloseForm);
+    actionTaskEntry_ = new QAction(QStringLiteral("Evidence"), this);
+    actionTaskEntry_->setObjectName(QStringLiteral("ActionKorvitan"));
+    actionTaskEntry_->setEnabled(false);  // enabled while the connection is open
+    connect(actionTaskEntry_, &QAction::triggered, this, [this] { openTaskEntry(actionTaskEntry_); });
+    actionQuit_ = new QAction(QStringLiteral("Ukončit"), this);
+    actionQuit_->setObjectName(QStringLiteral("ActionUkoncit"));
+    connect(actionQuit_, &QAction::triggered, this, &MainForm::closeForm);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addAction(ActionKorvitan);
-    Editovat1 = PopupMenu1->addAction(QStringLiteral("Editovat"));
-    Editovat1->setObjectName(QStringLiteral("Editovat1"));
-    Editovat1->setEnabled(false);
-    connect(Editovat1, &QAction::triggered, this, [this] { ActionKorvitanExecute(Editovat1); });
-    Infookno1 = PopupMenu1->addAction(QStringLiteral("Info okno"));
-    Infookno1->setObjectName(QStringLiteral("Infookno1"));
-    Infookno1->setEnabled(false);
-    connect(Infookno1, &QAction::triggered, this, &TfrKorvitanMainForm::Infookno1Click);
-    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
-    Konfigurace1 = PopupMenu1->addAction(QStringLiteral("Konfigurace"));
-    Konfigurace1->setObjectName(QStringLiteral("Konfigurace1"));
-    Konfigurace1->setEnabled(false);
-    connect(Konfigurace1, &QAction::triggered, this, &TfrKorvitanMainForm::Konfigurace1Click);
-    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
-    PopupMenu1->addAction(ActionUkoncit);
+    trayMenu_ = new QMenu(this);
+    trayMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    trayMenu_->addAction(actionTaskEntry_);
+    actionEdit_ = trayMenu_->addAction(QStringLiteral("Editovat"));
+    actionEdit_->setObjectName(QStringLiteral("Editovat1"));
+    actionEdit_->setEnabled(false);
+    connect(actionEdit_, &QAction::triggered, this, [this] { openTaskEntry(actionEdit_); });
+    actionInfo_ = trayMenu_->addAction(QStringLiteral("Info okno"));
+    actionInfo_->setObjectName(QStringLiteral("Infookno1"));
+    actionInfo_->setEnabled(false);
+    connect(actionInfo_, &QAction::triggered, this, &MainForm::openInfoWindow);
+    trayMenu_->addSeparator()->setObjectName(QStringLiteral("N1"));
+    actionConfiguration_ = trayMenu_->addAction(QStringLiteral("Konfigurace"));
+    actionConfiguration_->setObjectName(QStringLiteral("Konfigurace1"));
+    actionConfiguration_->setEnabled(false);
+    connect(actionConfiguration_, &QAction::triggered, this, &MainForm::openConfiguration);
+    trayMenu_->addSeparator()->setObjectName(QStringLiteral("N2"));
+    trayMenu_->addAction(actionQuit_);
 
-    TimerVarovani = new QTimer(this);
-    TimerVarovani->setObjectName(QStringLiteral("TimerVarovani"));
-    TimerVarovaniZmena = new QTimer(this);
-    TimerVarovaniZmena->setObjectName(QStringLiteral("TimerVarovaniZmena"));
+    reminderTimer_ = new QTimer(this);
+    reminderTimer_->setObjectName(QStringLiteral("TimerVarovani"));
+    questionTimer_ = new QTimer(this);
+    questionTimer_->setObjectName(QStringLiteral("TimerVarovaniZmena"));
     TimerCas = new QTimer(this);
     TimerCas->setObjectName(QStringLiteral("TimerCas"));
     TimerCas->setInterval(500);
-    connect(TimerVarovani, &QTimer::timeout, this, &TfrKorvitanMainForm::TimerVarovaniTimer);
-    connect(TimerVarovaniZmena, &QTimer::timeout, this, &TfrKorvitanMainForm::TimerVarovaniZmenaTimer);
-    connect(TimerCas, &QTimer::timeout, this, &TfrKorvitanMainForm::TimerCasTimer);
+    connect(reminderTimer_, &QTimer::timeout, this, &MainForm::askStillWorking);
+    connect(questionTimer_, &QTimer::timeout, this, &MainForm::askElapsedTime);
+    connect(TimerCas, &QTimer::timeout, this, &MainForm::tickClock);
 
     journal_ = std::make_unique<journal::Journal>(SQL);
-    FormCreate();
-    FVarovani = std::make_unique<windows::TFVarovani>();
-    FKonfig = std::make_unique<windows::TFKonfig>();
+    initialise();
+    warningWindow_ = std::make_unique<windows::WarningWindow>();
+    configDialog_ = std::make_unique<windows::ConfigDialog>();
     TimerCas->start();
 }
 
-TfrKorvitanMainForm::~TfrKorvitanMainForm() { SQL.CloseSQLServer(); }
+MainForm::~MainForm() { SQL.close(); }
 
-void TfrKorvitanMainForm::FormCreate() {
-    FPrerusenoAutomatem = false;
-    gPauseEnable = false;
-    gPauseText = QStringLiteral("Přerušit");
-    services_.tray->SetHint(QString());
-    services_.tray->SetMenu(PopupMenu1);
-    services_.tray->OnActivate([this] { ActionKorvitan->trigger(); });
-    FUserFullName.clear();
-    FKodCinnosti = 0;
-    if (!ShowTrayIcon(*services_.tray, 30, services_.sleep)) {
+void MainForm::initialise() {
+    prerusenoAutomatem_ = false;
+    pauseEnable_ = false;
+    pauseText_ = QStringLiteral("Přerušit");
+    services_.tray->setHint(QString());
+    services_.tray->setMenu(trayMenu_);
+    services_.tray->onActivate([this] { actionTaskEntry_->trigger(); });
+    userFullName_.clear();
+    kodCinnosti_ = 0;
+    if (!showTrayIcon(*services_.tray, 30, services_.sleep)) {
         // No notification area: end without a word, before reading anything.
-        QMetaObject::invokeMethod(this, &TfrKorvitanMainForm::CloseForm, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainForm::closeForm, Qt::QueuedConnection);
         return;
     }
-    LoadConnectionIni();
-    UpdateTrayHint();
-    QMetaObject::invokeMethod(this, &TfrKorvitanMainForm::WMLogin, Qt::QueuedConnection);
-    bpauza = EncodeTime(12, 0, 0);
-    epauza = EncodeTime(12, 30, 0);
-    bpreruseni = bpauza - EncodeTime(0, 0, 2).value;
-    epreruseni = epauza - EncodeTime(0, 0, 2).value;
+    loadConnectionIni();
+    updateTrayHint();
+    QMetaObject::invokeMethod(this, &MainForm::signIn, Qt::QueuedConnection);
+    bpauza = encodeTime(12, 0, 0);
+    epauza = encodeTime(12, 30, 0);
+    bpreruseni = bpauza - encodeTime(0, 0, 2).value;
+    epreruseni = epauza - encodeTime(0, 0, 2).value;
 }
 
-void TfrKorvitanMainForm::LoadConnectionIni() {
+void MainForm::loadConnectionIni() {
     const IniFile ini(services_.iniPath);
-    FSQLServerName = Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("Server")));
-    FSQLDBName = Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("DBName")));
-    FSQLDriver = Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("Driver")));
-    SQL.SetDriverName(FSQLDriver);
-    SQL.SetEncryption({Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("Encrypt"))),
-                       Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("TrustServerCertificate")))});
-    const QString timeout = Trim(ini.ReadString(QStringLiteral("Pripojeni"), QStringLiteral("QueryTimeout")));
+    sqlServerName_ = trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("Server")));
+    sqldbName_ = trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("DBName")));
+    sqlDriver_ = trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("Driver")));
+    SQL.setDriverName(sqlDriver_);
+    SQL.setEncryption({trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("Encrypt"))),
+                       trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("TrustServerCertificate")))});
+    const QString timeout = trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("QueryTimeout")));
     bool ok = true;
     const int seconds = timeout.isEmpty() ? db::kDefaultQueryTimeoutSeconds : timeout.toInt(&ok);
     if (ok && seconds >= 0) {
-        SQL.SetQueryTimeout(seconds);
+        SQL.setQueryTimeout(seconds);
     } else {
-        SQL.SetQueryTimeout(db::kDefaultQueryTimeoutSeconds);
+        SQL.setQueryTimeout(db::kDefaultQueryTimeoutSeconds);
         iniWarning_ = QStringLiteral("Neplatná hodnota QueryTimeout=%1 v Korvitan.ini (počet sekund, 0 = bez "
                                      "omezení); platí %2 s.")
                           .arg(timeout)
@@ -149,7 +149,7 @@ void TfrKorvitanMainForm::LoadConnectionIni() {
     }
 }
 
-bool TfrKorvitanMainForm::CommandLineHasN() const {
+bool MainForm::commandLineHasN() const {
     for (const QString& arg : services_.arguments)
         if (arg.compare(QLatin1String("/N"), Qt::CaseInsensitive) == 0 ||
             arg.compare(QLatin1String("-N"), Qt::CaseInsensitive) == 0)
@@ -157,60 +157,60 @@ bool TfrKorvitanMainForm::CommandLineHasN() const {
     return false;
 }
 
-void TfrKorvitanMainForm::WMLogin() {
+void MainForm::signIn() {
     if (closed_) return;
     if (!iniWarning_.isEmpty()) services_.message(iniWarning_, MessageType::Warning, MessageButton::OK);
     QString login, heslo;
-    const bool commandLine = GetSwitchValue(QStringLiteral("L"), login, services_.arguments) &&
-                             GetSwitchValue(QStringLiteral("P"), heslo, services_.arguments);
+    const bool commandLine = getSwitchValue(QStringLiteral("L"), login, services_.arguments) &&
+                             getSwitchValue(QStringLiteral("P"), heslo, services_.arguments);
     if (!commandLine) login = services_.userName();
     for (;;) {
-        if (!commandLine && !services_.loginDialog(FSQLServerName, FSQLDBName, login, heslo)) {
-            CloseForm();
+        if (!commandLine && !services_.loginDialog(sqlServerName_, sqldbName_, login, heslo)) {
+            closeForm();
             return;
         }
-        if (FSQLServerName.isEmpty() || FSQLDBName.isEmpty()) {
+        if (sqlServerName_.isEmpty() || sqldbName_.isEmpty()) {
             services_.message(QStringLiteral("Nejsou zadány parametry pro přihlášení."), MessageType::Error,
                               MessageButton::OK);
-            CloseForm();
+            closeForm();
             return;
         }
         QString error;
-        if (SQL.OpenSQLServer(ApplicationTitle(), error, FSQLServerName, FSQLDBName, login, heslo, false)) break;
+        if (SQL.open(applicationTitle(), error, sqlServerName_, sqldbName_, login, heslo, false)) break;
         services_.message(error, MessageType::Error, MessageButton::OK);
         if (commandLine) {
-            CloseForm();
+            closeForm();
             return;
         }
         heslo.clear();  // the dialog asks for the password again
     }
-    FLogin = login;
-    ActionKorvitan->setEnabled(true);
+    login_ = login;
+    actionTaskEntry_->setEnabled(true);
     // Signed in from here on: an error in a later step (a first user without the right to create
     // the journal table, say) is shown and ends the steps, but the program stays usable.
     guarded([this] {
-        LoadUserCfg();
-        InitAfterLogin();
-        CreateJournalTable();
-        UpdateTrayHint();
-        if (CommandLineHasN())
-            LoadOpenTask();
+        loadUserCfg();
+        initAfterLogin();
+        createJournalTable();
+        updateTrayHint();
+        if (commandLineHasN())
+            loadOpenTask();
         else
-            ActionKorvitanExecute(ActionKorvitan);
+            openTaskEntry(actionTaskEntry_);
     });
 }
 
-void TfrKorvitanMainForm::LoadUserCfg() {
+void MainForm::loadUserCfg() {
     Variant fullName;
     try {
-        SQL.SELECT(QStringLiteral("SELECT FullName FROM TabUserCfg WHERE LoginName=SUSER_SNAME()"), {fullName});
+        SQL.selectFirstRow(QStringLiteral("SELECT FullName FROM TabUserCfg WHERE LoginName=SUSER_SNAME()"), {fullName});
     } catch (const db::DatabaseError&) {  // a missing table or row: the defaults apply
     }
-    FUserFullName = VarCoalesce(fullName, Variant(QString())).ToString();
+    userFullName_ = varCoalesce(fullName, Variant(QString())).toString();
 
     Variant kod, povolit, automaticky, onTop, prodleva, vyber, id;
     try {
-        SQL.SELECT(QStringLiteral("SELECT E._KodCinnosti, E._InfoPovolit, E._InfoZobrAutomaticky, E._InfoAlwaysOnTop, "
+        SQL.selectFirstRow(QStringLiteral("SELECT E._KodCinnosti, E._InfoPovolit, E._InfoZobrAutomaticky, E._InfoAlwaysOnTop, "
                                   "E._VarovaniProdleva, E._VarovaniVyberZakazky, CZ.ID \r"
                                   "  FROM TabCisZam CZ \r"
                                   "    LEFT OUTER JOIN TabCisZam_Ext E ON (E.ID=CZ.ID) \r"
@@ -218,224 +218,224 @@ void TfrKorvitanMainForm::LoadUserCfg() {
                    {kod, povolit, automaticky, onTop, prodleva, vyber, id});
     } catch (const db::DatabaseError&) {
     }
-    FKodCinnosti = VarCoalesce(kod, Variant(0)).ToInt();
-    gInfoPovolit = VarCoalesce(povolit, Variant(false)).ToBool();
-    gInfoZobrazAutomaticky = VarCoalesce(automaticky, Variant(false)).ToBool();
-    gInfoAlwaysOnTop = VarCoalesce(onTop, Variant(false)).ToBool();
-    gVarovaniProdleva = VarCoalesce(prodleva, Variant(0)).ToInt();
-    gVarovaniVyberZakazky = VarCoalesce(vyber, Variant(0)).ToInt();
-    IDZamestnance = VarCoalesce(id, Variant(0)).ToInt();
-    if (FUserFullName.isEmpty()) FUserFullName = FLogin;
+    kodCinnosti_ = varCoalesce(kod, Variant(0)).toInt();
+    infoPovolit_ = varCoalesce(povolit, Variant(false)).toBool();
+    infoZobrazAutomaticky_ = varCoalesce(automaticky, Variant(false)).toBool();
+    infoAlwaysOnTop_ = varCoalesce(onTop, Variant(false)).toBool();
+    varovaniProdleva_ = varCoalesce(prodleva, Variant(0)).toInt();
+    varovaniVyberZakazky_ = varCoalesce(vyber, Variant(0)).toInt();
+    IDZamestnance = varCoalesce(id, Variant(0)).toInt();
+    if (userFullName_.isEmpty()) userFullName_ = login_;
 }
 
-void TfrKorvitanMainForm::InitAfterLogin() {
-    Konfigurace1->setEnabled(true);
-    FInfo = std::make_unique<windows::TFInfo>(gInfoAlwaysOnTop, [this](QObject* sender) { ActionKorvitanExecute(sender); });
-    FInfo->RememberPlacement(windows::PlacementKey(FSQLServerName, FSQLDBName, FLogin));
-    if (gInfoPovolit) {
-        Infookno1->setEnabled(true);
-        if (gInfoZobrazAutomaticky) Infookno1Click();
+void MainForm::initAfterLogin() {
+    actionConfiguration_->setEnabled(true);
+    infoWindow_ = std::make_unique<windows::InfoWindow>(infoAlwaysOnTop_, [this](QObject* sender) { openTaskEntry(sender); });
+    infoWindow_->rememberPlacement(windows::placementKey(sqlServerName_, sqldbName_, login_));
+    if (infoPovolit_) {
+        actionInfo_->setEnabled(true);
+        if (infoZobrazAutomaticky_) openInfoWindow();
     }
     // Both stay stopped until the task entry form starts a task.
-    windows::SetReminderInterval(*TimerVarovani, gVarovaniProdleva);
-    windows::SetReminderInterval(*TimerVarovaniZmena, gVarovaniVyberZakazky);
+    windows::setReminderInterval(*reminderTimer_, varovaniProdleva_);
+    windows::setReminderInterval(*questionTimer_, varovaniVyberZakazky_);
 
-    FTypyCinnosti.clear();
+    typyCinnosti_.clear();
     const QStringList section =
-        IniFile(services_.iniPath).ReadSectionValues(QStringLiteral("TypyCinnosti_") + QString::number(FKodCinnosti));
+        IniFile(services_.iniPath).readSectionValues(QStringLiteral("TypyCinnosti_") + QString::number(kodCinnosti_));
     QStringList names;
     for (const QString& entry : section) names << entry.mid(entry.indexOf(u'=') + 1);
     QCollator collator;  // the workstation's locale: Czech puts "ch" after "h"
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(names.begin(), names.end(), collator);
     for (const QString& name : names)
-        FTypyCinnosti << QStringLiteral("%1=%2").arg(GetNameOfValue(section, name), name);
+        typyCinnosti_ << QStringLiteral("%1=%2").arg(getNameOfValue(section, name), name);
 }
 
-void TfrKorvitanMainForm::ActionKorvitanExecute(QObject* Sender) {
-    if (!SQL.IsSQLOpen() || closed_) return;
+void MainForm::openTaskEntry(QObject* Sender) {
+    if (!SQL.isOpen() || closed_) return;
     TaskEntry& entry = *services_.taskEntry;
     if (entry.isActivated()) return;  // the form is on screen: every further request waits for it
     guarded([&] {
-        LoadOpenTask();
-        gEditace = Sender == Editovat1;
-        if (entry.IsTiming()) {  // the form exists but is hidden and timing: let it carry on
-            gPauseEnable = false;
-            entry.NastavUdaje(false, gEditace);
+        loadOpenTask();
+        editace_ = Sender == actionEdit_;
+        if (entry.isTiming()) {  // the form exists but is hidden and timing: let it carry on
+            pauseEnable_ = false;
+            entry.setPauseAndEditMode(false, editace_);
             return;
         }
         TaskEntryRequest r;
         r.sql = &SQL;
-        r.userFullName = FUserFullName;
-        r.typyCinnosti = &FTypyCinnosti;
-        r.values = {FTask.FIDZakazka, FTask.FIDKmenZbozi, FTask.FIDOrg,   FTask.FIDStredisko,
-                    FTask.FIDNO,      FTask.FTypCinnosti, FTask.FPoznamka};
-        r.casZahajeni = FTask.FCasZahajeni;
-        r.pauseEnable = &gPauseEnable;
-        r.pauseText = &gPauseText;
-        r.editace = gEditace;
-        r.prerusenoAutomatem = FPrerusenoAutomatem;
-        const bool accepted = entry.Go(*this, r);
+        r.userFullName = userFullName_;
+        r.typyCinnosti = &typyCinnosti_;
+        r.values = {task_.idZakazka, task_.idKmenZbozi, task_.idOrg,   task_.idStredisko,
+                    task_.FIDNO,      task_.typCinnosti, task_.poznamka};
+        r.casZahajeni = task_.casZahajeni;
+        r.pauseEnable = &pauseEnable_;
+        r.pauseText = &pauseText_;
+        r.editace = editace_;
+        r.prerusenoAutomatem = prerusenoAutomatem_;
+        const bool accepted = entry.go(*this, r);
         bool again = false;
         if (accepted) {
             if (r.dokonceno) {
-                CloseOpenTask(true);
-                gCasVarovaniZmena = TDateTime();
-                LoadOpenTask();
+                closeOpenTask(true);
+                casVarovaniZmena_ = DateTime();
+                loadOpenTask();
                 again = true;
-            } else if (gEditace) {
-                UpdateOpenTask(r.values);
+            } else if (editace_) {
+                updateOpenTask(r.values);
             } else {
-                StartTask(r.values);
+                startTask(r.values);
             }
         }
-        FPrerusenoAutomatem = r.prerusenoAutomatem;
+        prerusenoAutomatem_ = r.prerusenoAutomatem;
         // After a completion the form opens at once, empty, for the next task.
-        if (again) ActionKorvitanExecute(this);
+        if (again) openTaskEntry(this);
     });
 }
 
-void TfrKorvitanMainForm::RefreshInfo(const windows::InfoSource* form, bool zahajeni) {
-    if (FInfo) FInfo->RefreshInfo(form, zahajeni);
+void MainForm::refreshInfo(const windows::InfoSource* form, bool zahajeni) {
+    if (infoWindow_) infoWindow_->refreshInfo(form, zahajeni);
 }
 
-void TfrKorvitanMainForm::ShowError(const QString& text) { services_.message(text, MessageType::Error, MessageButton::OK); }
+void MainForm::ShowError(const QString& text) { services_.message(text, MessageType::Error, MessageButton::OK); }
 
-void TfrKorvitanMainForm::CreateJournalTable() { journal_->CreateJournalTable(); }
+void MainForm::createJournalTable() { journal_->createJournalTable(); }
 
-void TfrKorvitanMainForm::LoadOpenTask() {
-    FTask = journal::OpenTask{};
-    FTask = journal_->LoadOpenTask();
-    UpdateTrayHint();
+void MainForm::loadOpenTask() {
+    task_ = journal::OpenTask{};
+    task_ = journal_->loadOpenTask();
+    updateTrayHint();
 }
 
-void TfrKorvitanMainForm::StartTask(const journal::TaskValues& v) {
-    journal_->StartTask(v, FPause, gCasVarovaniZmena);
-    LoadOpenTask();
+void MainForm::startTask(const journal::TaskValues& v) {
+    journal_->startTask(v, pause_, casVarovaniZmena_);
+    loadOpenTask();
 }
 
-void TfrKorvitanMainForm::UpdateOpenTask(const journal::TaskValues& v) { journal_->UpdateOpenTask(v); }
+void MainForm::updateOpenTask(const journal::TaskValues& v) { journal_->updateOpenTask(v); }
 
-void TfrKorvitanMainForm::CloseOpenTask(bool aDokonceno) { journal_->CloseOpenTask(aDokonceno, FPause, gCasVarovaniZmena); }
+void MainForm::closeOpenTask(bool aDokonceno) { journal_->closeOpenTask(aDokonceno, pause_, casVarovaniZmena_); }
 
-void TfrKorvitanMainForm::UpdateTrayHint() {
-    QString hint = QStringLiteral(">>> ") + ApplicationTitle() + QStringLiteral(" <<<\r");
-    if (!SQL.IsSQLOpen()) {
+void MainForm::updateTrayHint() {
+    QString hint = QStringLiteral(">>> ") + applicationTitle() + QStringLiteral(" <<<\r");
+    if (!SQL.isOpen()) {
         hint += kNotSignedIn;
     } else {
-        hint += QStringLiteral("Uživatel: ") + FUserFullName;
-        if (FTask.FIDLastAkce > 0) {
+        hint += QStringLiteral("Uživatel: ") + userFullName_;
+        if (task_.idLastAkce > 0) {
             hint += QStringLiteral("\r\rTyp činnosti: ") +
-                    Trim(valueOfName(FTypyCinnosti, QString::number(FTask.FTypCinnosti))) + u'\r';
-            const TDateTime now = services_.clock->Now();
-            const double running = FPause.gCasPreruseni.value != 0 ? now - FPause.gCasPreruseni : 0.0;
-            const double net = (now - FTask.FCasZahajeni) - (FPause.gDobaPreruseni + running);
+                    trim(valueOfName(typyCinnosti_, QString::number(task_.typCinnosti))) + u'\r';
+            const DateTime now = services_.clock->now();
+            const double running = pause_.casPreruseni.value != 0 ? now - pause_.casPreruseni : 0.0;
+            const double net = (now - task_.casZahajeni) - (pause_.dobaPreruseni + running);
             const qint64 seconds = static_cast<qint64>(std::trunc(net * kSecondsPerDay + 1e-6));
             hint += QStringLiteral("Čas: %1:%2:%3")
                         .arg(seconds / 3600)
                         .arg(twoDigits(seconds / 60 % 60), twoDigits(seconds % 60));
         }
     }
-    FHint = hint;
-    services_.tray->SetHint(hint);
+    hint_ = hint;
+    services_.tray->setHint(hint);
 }
 
-void TfrKorvitanMainForm::FormCloseQuery() {
-    if (!SQL.IsSQLOpen() || FTask.FIDLastAkce <= 0) return;
+void MainForm::closeRunningTask() {
+    if (!SQL.isOpen() || task_.idLastAkce <= 0) return;
     try {
-        CloseOpenTask(false);
+        closeOpenTask(false);
     } catch (const std::exception&) {  // the program must be able to end even without its server
     }
 }
 
-void TfrKorvitanMainForm::CloseForm() {
+void MainForm::closeForm() {
     if (closed_) return;
     closed_ = true;
     TimerCas->stop();
-    TimerVarovani->stop();
-    TimerVarovaniZmena->stop();
+    reminderTimer_->stop();
+    questionTimer_->stop();
     {
         std::optional<ShutdownDeadline> deadline;
         if (services_.shutdownOverdue) deadline.emplace(services_.shutdownLimit, services_.shutdownOverdue);
-        FormCloseQuery();
+        closeRunningTask();
     }
-    emit Closed();
+    emit closed();
 }
 
-void TfrKorvitanMainForm::guarded(const std::function<void()>& handler) {
+void MainForm::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (...) {
-        services_.message(db::UserErrorText(std::current_exception(), SQL), MessageType::Error, MessageButton::OK);
+        services_.message(db::userErrorText(std::current_exception(), SQL), MessageType::Error, MessageButton::OK);
     }
 }
 
-void TfrKorvitanMainForm::ShowMessage(const QString& text) {
+void MainForm::showMessage(const QString& text) {
     services_.message(text, MessageType::Plain, MessageButton::OK);
 }
 
-void TfrKorvitanMainForm::Infookno1Click() {
-    if (FInfo && !FInfo->isVisible()) FInfo->show();
+void MainForm::openInfoWindow() {
+    if (infoWindow_ && !infoWindow_->isVisible()) infoWindow_->show();
 }
 
-void TfrKorvitanMainForm::Konfigurace1Click() {
-    guarded([this] { windows::Konfigurace1Click(*FKonfig, *this); });
+void MainForm::openConfiguration() {
+    guarded([this] { windows::openConfiguration(*configDialog_, *this); });
 }
 
-windows::UserSettings TfrKorvitanMainForm::CurrentSettings() const {
-    return {gInfoPovolit, gInfoZobrazAutomaticky, gInfoAlwaysOnTop, gVarovaniProdleva, gVarovaniVyberZakazky};
+windows::UserSettings MainForm::currentSettings() const {
+    return {infoPovolit_, infoZobrazAutomaticky_, infoAlwaysOnTop_, varovaniProdleva_, varovaniVyberZakazky_};
 }
 
-void TfrKorvitanMainForm::ApplySettings(const windows::UserSettings& s) {
-    gInfoPovolit = s.gInfoPovolit;
-    gInfoZobrazAutomaticky = s.gInfoZobrazAutomaticky;
-    gInfoAlwaysOnTop = s.gInfoAlwaysOnTop;
-    gVarovaniProdleva = s.gVarovaniProdleva;
-    gVarovaniVyberZakazky = s.gVarovaniVyberZakazky;
+void MainForm::applySettings(const windows::UserSettings& s) {
+    infoPovolit_ = s.infoPovolit_;
+    infoZobrazAutomaticky_ = s.infoZobrazAutomaticky_;
+    infoAlwaysOnTop_ = s.infoAlwaysOnTop_;
+    varovaniProdleva_ = s.varovaniProdleva_;
+    varovaniVyberZakazky_ = s.varovaniVyberZakazky_;
 }
 
-void TfrKorvitanMainForm::TimerVarovaniTimer() {
-    if (FVarovani->isVisible()) return;  // the other question is on screen: try a full interval later
-    TimerVarovani->stop();
-    FVarovani->Prepare(QStringLiteral("Stále rozpracováno?"), FInfo ? FInfo->InfoText() : QString());
-    if (FVarovani->exec() == mrYes)
-        ArmIfSet(*TimerVarovani);  // the interval may have become 0 while the question was open
+void MainForm::askStillWorking() {
+    if (warningWindow_->isVisible()) return;  // the other question is on screen: try a full interval later
+    reminderTimer_->stop();
+    warningWindow_->prepare(QStringLiteral("Stále rozpracováno?"), infoWindow_ ? infoWindow_->infoText() : QString());
+    if (warningWindow_->exec() == mrYes)
+        armIfSet(*reminderTimer_);  // the interval may have become 0 while the question was open
     else
-        ActionKorvitanExecute(this);
+        openTaskEntry(this);
 }
 
-void TfrKorvitanMainForm::TimerVarovaniZmenaTimer() {
-    if (FVarovani->isVisible()) return;
-    TimerVarovaniZmena->stop();
-    FVarovani->Prepare(QStringLiteral("Chcete uplynulou dobu evidovat na tento úkol?"),
-                       FInfo ? FInfo->InfoText() : QString());
-    if (FVarovani->exec() == mrYes) {
-        gCasVarovaniZmena = TDateTime();
-        ArmIfSet(*TimerVarovaniZmena);
+void MainForm::askElapsedTime() {
+    if (warningWindow_->isVisible()) return;
+    questionTimer_->stop();
+    warningWindow_->prepare(QStringLiteral("Chcete uplynulou dobu evidovat na tento úkol?"),
+                       infoWindow_ ? infoWindow_->infoText() : QString());
+    if (warningWindow_->exec() == mrYes) {
+        casVarovaniZmena_ = DateTime();
+        armIfSet(*questionTimer_);
     } else {
         // From now on the time belongs to whatever task the user picks next.
-        gCasVarovaniZmena = services_.clock->Now();
-        gPauseEnable = false;
-        ActionKorvitanExecute(this);
+        casVarovaniZmena_ = services_.clock->now();
+        pauseEnable_ = false;
+        openTaskEntry(this);
     }
 }
 
-void TfrKorvitanMainForm::TimerCasTimer() {
-    if (!SQL.IsSQLOpen()) return;  // nothing to open before the sign-in
+void MainForm::tickClock() {
+    if (!SQL.isOpen()) return;  // nothing to open before the sign-in
     // The notification area offers no mouse-move event here, so this tick keeps the hint's time
     // current instead.
-    UpdateTrayHint();
+    updateTrayHint();
     // The form's own clock makes the lunch break; it runs only while the form is open, so the form
     // is opened two seconds before each edge.
-    const QTime now = ToQDateTime(services_.clock->Now()).time();
-    const auto atSecond = [&now](TDateTime t) {
-        const QTime edge = ToQDateTime(t).time();
+    const QTime now = toQDateTime(services_.clock->now()).time();
+    const auto atSecond = [&now](DateTime t) {
+        const QTime edge = toQDateTime(t).time();
         return now.hour() == edge.hour() && now.minute() == edge.minute() && now.second() == edge.second();
     };
-    const bool beforeBreak = atSecond(bpreruseni) && gPauseText == QStringLiteral("Přerušit");
+    const bool beforeBreak = atSecond(bpreruseni) && pauseText_ == QStringLiteral("Přerušit");
     const bool beforeEnd =
-        !beforeBreak && atSecond(epreruseni) && gPauseText == QStringLiteral("Pokračovat") && FPrerusenoAutomatem;
-    if ((beforeBreak || beforeEnd) && !services_.taskEntry->IsRunning()) ActionKorvitanExecute(this);
+        !beforeBreak && atSecond(epreruseni) && pauseText_ == QStringLiteral("Pokračovat") && prerusenoAutomatem_;
+    if ((beforeBreak || beforeEnd) && !services_.taskEntry->isRunning()) openTaskEntry(this);
 }
 
 }  // namespace korvitan::app

@@ -20,8 +20,8 @@
 #include "journal/journal.h"
 #include "task/task_host.h"
 #include "windows/info_window.h"
-#include "windows/konfig_dialog.h"
-#include "windows/konfigurace.h"
+#include "windows/config_dialog.h"
+#include "windows/configuration.h"
 #include "windows/warning_window.h"
 
 namespace korvitan::app {
@@ -29,7 +29,7 @@ namespace korvitan::app {
 // What the main form takes from its surroundings; tests hand in their own.
 struct MainFormServices {
     TrayIcon* tray = nullptr;  // not owned
-    SleepFunction sleep = SleepOnThisThread;
+    SleepFunction sleep = sleepOnThisThread;
     const Clock* clock = nullptr;  // not owned
     QStringList arguments;         // the command line after the program path
     QString iniPath;               // Korvitan.ini
@@ -44,117 +44,117 @@ struct MainFormServices {
 };
 
 // Real services: the tray, the system clock, the process's command line and folder, the dialogs.
-MainFormServices DefaultServices(TrayIcon& tray, const Clock& clock, TaskEntry& taskEntry);
+MainFormServices defaultServices(TrayIcon& tray, const Clock& clock, TaskEntry& taskEntry);
 
-class TfrKorvitanMainForm : public QWidget, public windows::KonfigHost, public task::TaskHost {
+class MainForm : public QWidget, public windows::ConfigHost, public task::TaskHost {
     Q_OBJECT
 public:
-    explicit TfrKorvitanMainForm(MainFormServices services, QWidget* parent = nullptr);
-    ~TfrKorvitanMainForm() override;
+    explicit MainForm(MainFormServices services, QWidget* parent = nullptr);
+    ~MainForm() override;
 
     // Signs in (from the command line or through the login dialog) and prepares the session.
     // Runs from the event loop: the constructor posts it.
-    void WMLogin();
+    void signIn();
 
     // The journal, with the main form's fields kept in step.
-    void CreateJournalTable();
-    void LoadOpenTask();
-    void StartTask(const journal::TaskValues& v);
-    void UpdateOpenTask(const journal::TaskValues& v);
-    void CloseOpenTask(bool aDokonceno);
+    void createJournalTable();
+    void loadOpenTask();
+    void startTask(const journal::TaskValues& v);
+    void updateOpenTask(const journal::TaskValues& v);
+    void closeOpenTask(bool dokonceno);
 
-    void UpdateTrayHint();
-    const QString& TrayHint() const { return FHint; }
+    void updateTrayHint();
+    const QString& trayHint() const { return hint_; }
 
     // Ends the program: closes the running task (errors ignored, so the program can always end,
-    // and within services' shutdownLimit), then emits Closed once. Later calls do nothing.
-    void CloseForm();
+    // and within services' shutdownLimit), then emits closed once. Later calls do nothing.
+    void closeForm();
 
     // Tray menu and timers.
-    void Infookno1Click();
-    void Konfigurace1Click();
-    void TimerVarovaniTimer();
-    void TimerVarovaniZmenaTimer();
-    void TimerCasTimer();
+    void openInfoWindow();
+    void openConfiguration();
+    void askStillWorking();
+    void askElapsedTime();
+    void tickClock();
 
-    // KonfigHost
-    windows::UserSettings CurrentSettings() const override;
-    void ApplySettings(const windows::UserSettings& s) override;
-    qint32 EmployeeID() const override { return IDZamestnance; }
-    db::TSQL& Session() override { return SQL; }
-    QTimer& ReminderTimer() override { return *TimerVarovani; }
-    QTimer& QuestionTimer() override { return *TimerVarovaniZmena; }
-    void SetInfookno1Enabled(bool enabled) override { Infookno1->setEnabled(enabled); }
-    void ShowInfoWindow() override { Infookno1Click(); }
-    void ShowMessage(const QString& text) override;
+    // ConfigHost
+    windows::UserSettings currentSettings() const override;
+    void applySettings(const windows::UserSettings& s) override;
+    qint32 employeeID() const override { return IDZamestnance; }
+    db::SqlSession& Session() override { return SQL; }
+    QTimer& reminderTimer() override { return *reminderTimer_; }
+    QTimer& QuestionTimer() override { return *questionTimer_; }
+    void setInfoActionEnabled(bool enabled) override { actionInfo_->setEnabled(enabled); }
+    void showInfoWindow() override { openInfoWindow(); }
+    void showMessage(const QString& text) override;
 
     // TaskHost
-    const Clock& WorkstationClock() const override { return *services_.clock; }
-    journal::PauseState& PauseAccounting() override { return FPause; }
-    TDateTime LunchBreakStart() const override { return bpauza; }
-    TDateTime LunchBreakEnd() const override { return epauza; }
-    void SetEditovat1Enabled(bool enabled) override { Editovat1->setEnabled(enabled); }
-    void RefreshInfo(const windows::InfoSource* form, bool zahajeni) override;
+    const Clock& workstationClock() const override { return *services_.clock; }
+    journal::PauseState& pauseAccounting() override { return pause_; }
+    DateTime lunchBreakStart() const override { return bpauza; }
+    DateTime lunchBreakEnd() const override { return epauza; }
+    void setEditActionEnabled(bool enabled) override { actionEdit_->setEnabled(enabled); }
+    void refreshInfo(const windows::InfoSource* form, bool zahajeni) override;
     void ShowError(const QString& text) override;
 
     // Opens the task entry form for the open task (or a new one) and writes the user's decision
-    // to the journal. Ignored while the form is on screen. Sender Editovat1 opens it for editing.
-    void ActionKorvitanExecute(QObject* Sender);
-    bool IsClosed() const { return closed_; }
+    // to the journal. Ignored while the form is on screen. Sender actionEdit_ opens it for editing.
+    void openTaskEntry(QObject* Sender);
+    bool isClosed() const { return closed_; }
 
     // State, read by the forms and by tests.
-    db::TSQL SQL;
-    QString FSQLServerName;
-    QString FSQLDBName;
-    QString FSQLDriver;
-    QString FUserFullName;
-    int FKodCinnosti = 0;
-    QStringList FTypyCinnosti;  // code=name, sorted by name
-    bool gInfoPovolit = false;
-    bool gInfoZobrazAutomaticky = false;
-    int gVarovaniProdleva = 0;
-    int gVarovaniVyberZakazky = 0;
-    bool gPauseEnable = false;
-    bool gEditace = false;
-    journal::OpenTask FTask;
+    db::SqlSession SQL;
+    QString sqlServerName_;
+    QString sqldbName_;
+    QString sqlDriver_;
+    QString userFullName_;
+    int kodCinnosti_ = 0;
+    QStringList typyCinnosti_;  // code=name, sorted by name
+    bool infoPovolit_ = false;
+    bool infoZobrazAutomaticky_ = false;
+    int varovaniProdleva_ = 0;
+    int varovaniVyberZakazky_ = 0;
+    bool pauseEnable_ = false;
+    bool editace_ = false;
+    journal::OpenTask task_;
     qint32 IDZamestnance = 0;
-    bool gInfoAlwaysOnTop = false;
-    journal::PauseState FPause;
-    TDateTime gCasVarovaniZmena;
-    QString gPauseText;
-    TDateTime bpauza, bpreruseni, epauza, epreruseni;
-    bool FPrerusenoAutomatem = false;
-    QString FLogin;  // the login the session was opened with
+    bool infoAlwaysOnTop_ = false;
+    journal::PauseState pause_;
+    DateTime casVarovaniZmena_;
+    QString pauseText_;
+    DateTime bpauza, bpreruseni, epauza, epreruseni;
+    bool prerusenoAutomatem_ = false;
+    QString login_;  // the login the session was opened with
 
-    QMenu* PopupMenu1 = nullptr;
-    QAction* ActionKorvitan = nullptr;
-    QAction* ActionUkoncit = nullptr;
-    QAction* Editovat1 = nullptr;
-    QAction* Infookno1 = nullptr;
-    QAction* Konfigurace1 = nullptr;
-    QTimer* TimerVarovani = nullptr;
-    QTimer* TimerVarovaniZmena = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    QAction* actionTaskEntry_ = nullptr;
+    QAction* actionQuit_ = nullptr;
+    QAction* actionEdit_ = nullptr;
+    QAction* actionInfo_ = nullptr;
+    QAction* actionConfiguration_ = nullptr;
+    QTimer* reminderTimer_ = nullptr;
+    QTimer* questionTimer_ = nullptr;
     QTimer* TimerCas = nullptr;
-    std::unique_ptr<windows::TFInfo> FInfo;  // made after the sign-in
-    std::unique_ptr<windows::TFVarovani> FVarovani;
-    std::unique_ptr<windows::TFKonfig> FKonfig;
+    std::unique_ptr<windows::InfoWindow> infoWindow_;  // made after the sign-in
+    std::unique_ptr<windows::WarningWindow> warningWindow_;
+    std::unique_ptr<windows::ConfigDialog> configDialog_;
 
 signals:
-    void Closed();
+    void closed();
 
 private:
-    void FormCreate();
-    void LoadConnectionIni();
-    void LoadUserCfg();
-    void InitAfterLogin();
-    void FormCloseQuery();
-    bool CommandLineHasN() const;
+    void initialise();
+    void loadConnectionIni();
+    void loadUserCfg();
+    void initAfterLogin();
+    void closeRunningTask();
+    bool commandLineHasN() const;
     // Runs a handler from the event loop; any error it raises is shown and the program goes on.
     void guarded(const std::function<void()>& handler);
 
     MainFormServices services_;
     std::unique_ptr<journal::Journal> journal_;
-    QString FHint;
+    QString hint_;
     QString iniWarning_;  // a bad value in Korvitan.ini, shown before the sign-in
     bool closed_ = false;
 };

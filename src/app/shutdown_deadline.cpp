@@ -20,7 +20,7 @@ ShutdownDeadline::~ShutdownDeadline() {
     watcher_.join();
 }
 
-void EndProcessNow() {
+void endProcessNow() {
     std::fputs("Korvitan: server neodpověděl včas, program končí bez zápisu konce úkolu.\n", stderr);
     // No destructors and no exit handlers: the main thread is still stuck in the database call.
     std::_Exit(EXIT_FAILURE);

@@ -26,6 +26,6 @@ private:
 };
 
 // Ends the process at once with a word on stderr: what a shutdown that ran out of time does.
-[[noreturn]] void EndProcessNow();
+[[noreturn]] void endProcessNow();
 
 }  // namespace korvitan::app

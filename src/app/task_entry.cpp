@@ -4,17 +4,17 @@
 
 namespace korvitan::app {
 
-using task::TfrKorvitanForm;
+using task::TaskForm;
 
-bool TaskEntryForm::isActivated() const { return TfrKorvitanForm::isActivated(); }
-bool TaskEntryForm::IsTiming() const { return TfrKorvitanForm::IsTiming(); }
-bool TaskEntryForm::IsRunning() { return TfrKorvitanForm::IsRunning(); }
-void TaskEntryForm::NastavUdaje(bool pauseEnable, bool aEditace) { TfrKorvitanForm::NastavUdaje(pauseEnable, aEditace); }
+bool TaskEntryForm::isActivated() const { return TaskForm::isActivated(); }
+bool TaskEntryForm::isTiming() const { return TaskForm::isTiming(); }
+bool TaskEntryForm::isRunning() { return TaskForm::isRunning(); }
+void TaskEntryForm::setPauseAndEditMode(bool pauseEnable, bool aEditace) { TaskForm::setPauseAndEditMode(pauseEnable, aEditace); }
 
-bool TaskEntryForm::Go(task::TaskHost& host, TaskEntryRequest& r) {
+bool TaskEntryForm::go(task::TaskHost& host, TaskEntryRequest& r) {
     journal::TaskValues& v = r.values;
-    return TfrKorvitanForm::Go(host, *r.sql, r.userFullName, *r.typyCinnosti, v.aIDZakazka, v.aIDKmenZbozi, v.aIDOrg,
-                               v.aIDStredisko, v.aIDNO, v.aTypCinnosti, v.aPoznamka, r.casZahajeni, *r.pauseEnable,
+    return TaskForm::go(host, *r.sql, r.userFullName, *r.typyCinnosti, v.idZakazka, v.idKmenZbozi, v.idOrg,
+                               v.idStredisko, v.idno, v.typCinnosti, v.poznamka, r.casZahajeni, *r.pauseEnable,
                                *r.pauseText, r.editace, r.prerusenoAutomatem, r.dokonceno);
 }
 

@@ -12,13 +12,13 @@
 
 namespace korvitan::app {
 
-// Go's parameters: values in, the user's decision out.
+// go's parameters: values in, the user's decision out.
 struct TaskEntryRequest {
-    db::TSQL* sql = nullptr;
+    db::SqlSession* sql = nullptr;
     QString userFullName;
     const QStringList* typyCinnosti = nullptr;
     journal::TaskValues values;  // in and out
-    TDateTime casZahajeni;
+    DateTime casZahajeni;
     bool* pauseEnable = nullptr;  // the main form's own fields: the form's pause state flows back
     QString* pauseText = nullptr;
     bool editace = false;
@@ -30,21 +30,21 @@ class TaskEntry {
 public:
     virtual ~TaskEntry() = default;
     virtual bool isActivated() const = 0;  // the form exists and is shown
-    virtual bool IsTiming() const = 0;     // the form exists and its stopwatch runs
-    virtual bool IsRunning() = 0;          // the form exists; it is brought to the front
-    virtual void NastavUdaje(bool pauseEnable, bool aEditace) = 0;
+    virtual bool isTiming() const = 0;     // the form exists and its stopwatch runs
+    virtual bool isRunning() = 0;          // the form exists; it is brought to the front
+    virtual void setPauseAndEditMode(bool pauseEnable, bool aEditace) = 0;
     // Shows the form modally; true when the user accepted (started, saved or completed).
-    virtual bool Go(task::TaskHost& host, TaskEntryRequest& request) = 0;
+    virtual bool go(task::TaskHost& host, TaskEntryRequest& request) = 0;
 };
 
 // The real task entry form.
 class TaskEntryForm final : public TaskEntry {
 public:
     bool isActivated() const override;
-    bool IsTiming() const override;
-    bool IsRunning() override;
-    void NastavUdaje(bool pauseEnable, bool aEditace) override;
-    bool Go(task::TaskHost& host, TaskEntryRequest& r) override;
+    bool isTiming() const override;
+    bool isRunning() override;
+    void setPauseAndEditMode(bool pauseEnable, bool aEditace) override;
+    bool go(task::TaskHost& host, TaskEntryRequest& r) override;
 };
 
 }  // namespace korvitan::app

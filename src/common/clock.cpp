@@ -2,6 +2,6 @@
 
 namespace korvitan {
 
-TDateTime SystemClock::Now() const { return FromQDateTime(QDateTime::currentDateTime()); }
+DateTime SystemClock::now() const { return fromQDateTime(QDateTime::currentDateTime()); }
 
 }  // namespace korvitan

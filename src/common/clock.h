@@ -8,24 +8,24 @@ namespace korvitan {
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual TDateTime Now() const = 0;
+    virtual DateTime now() const = 0;
 };
 
 class SystemClock final : public Clock {
 public:
-    TDateTime Now() const override;
+    DateTime now() const override;
 };
 
 // A clock that stands still until it is set or moved.
 class ManualClock final : public Clock {
 public:
-    explicit ManualClock(TDateTime start = {}) : now_(start) {}
-    TDateTime Now() const override { return now_; }
-    void Set(TDateTime at) { now_ = at; }
-    void AdvanceSeconds(double seconds) { now_ = now_ + seconds * kOneSecond; }
+    explicit ManualClock(DateTime start = {}) : now_(start) {}
+    DateTime now() const override { return now_; }
+    void set(DateTime at) { now_ = at; }
+    void advanceSeconds(double seconds) { now_ = now_ + seconds * kOneSecond; }
 
 private:
-    TDateTime now_;
+    DateTime now_;
 };
 
 }  // namespace korvitan

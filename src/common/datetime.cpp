@@ -9,7 +9,7 @@ const QDate kEpoch(1899, 12, 30);
 constexpr qint64 kMsecPerDay = 86'400'000;
 }  // namespace
 
-QDateTime ToQDateTime(TDateTime dt) {
+QDateTime toQDateTime(DateTime dt) {
     const double days = std::trunc(dt.value);
     qint64 msec = std::llround(std::fabs(dt.value - days) * kMsecPerDay);
     qint64 wholeDays = static_cast<qint64>(days);
@@ -20,19 +20,19 @@ QDateTime ToQDateTime(TDateTime dt) {
     return QDateTime(kEpoch.addDays(wholeDays), QTime::fromMSecsSinceStartOfDay(static_cast<int>(msec)));
 }
 
-TDateTime FromQDateTime(const QDateTime& dt) {
+DateTime fromQDateTime(const QDateTime& dt) {
     const double days = static_cast<double>(kEpoch.daysTo(dt.date()));
     const double fraction = static_cast<double>(dt.time().msecsSinceStartOfDay()) / kMsecPerDay;
-    return TDateTime(days >= 0 ? days + fraction : days - fraction);
+    return DateTime(days >= 0 ? days + fraction : days - fraction);
 }
 
-TDateTime EncodeTime(int hour, int minute, int second, int msec) {
+DateTime encodeTime(int hour, int minute, int second, int msec) {
     const qint64 total = ((hour * 60LL + minute) * 60 + second) * 1000 + msec;
-    return TDateTime(static_cast<double>(total) / kMsecPerDay);
+    return DateTime(static_cast<double>(total) / kMsecPerDay);
 }
 
-QString SQLDateTimeText(TDateTime dt) {
-    return ToQDateTime(dt).toString(QStringLiteral("yyyyMMdd HH:mm:ss.zzz"));
+QString sqlDateTimeText(DateTime dt) {
+    return toQDateTime(dt).toString(QStringLiteral("yyyyMMdd HH:mm:ss.zzz"));
 }
 
 }  // namespace korvitan

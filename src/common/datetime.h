@@ -7,17 +7,17 @@
 
 namespace korvitan {
 
-struct TDateTime {
+struct DateTime {
     double value = 0.0;
 
-    constexpr TDateTime() = default;
-    constexpr explicit TDateTime(double days) : value(days) {}
+    constexpr DateTime() = default;
+    constexpr explicit DateTime(double days) : value(days) {}
 
-    friend constexpr bool operator==(TDateTime, TDateTime) = default;
-    friend constexpr auto operator<=>(TDateTime a, TDateTime b) { return a.value <=> b.value; }
-    friend constexpr TDateTime operator+(TDateTime a, double days) { return TDateTime(a.value + days); }
-    friend constexpr TDateTime operator-(TDateTime a, double days) { return TDateTime(a.value - days); }
-    friend constexpr double operator-(TDateTime a, TDateTime b) { return a.value - b.value; }
+    friend constexpr bool operator==(DateTime, DateTime) = default;
+    friend constexpr auto operator<=>(DateTime a, DateTime b) { return a.value <=> b.value; }
+    friend constexpr DateTime operator+(DateTime a, double days) { return DateTime(a.value + days); }
+    friend constexpr DateTime operator-(DateTime a, double days) { return DateTime(a.value - days); }
+    friend constexpr double operator-(DateTime a, DateTime b) { return a.value - b.value; }
 };
 
 inline constexpr double kSecondsPerDay = 86400.0;
@@ -26,13 +26,13 @@ inline constexpr double kOneSecond = 1.0 / kSecondsPerDay;
 // Local date-times without time zone; both directions round to the millisecond.
 // Values before 1899-12-30 follow the same convention: the integer part counts days back,
 // the fraction's magnitude is the time of day.
-QDateTime ToQDateTime(TDateTime dt);
-TDateTime FromQDateTime(const QDateTime& dt);
+QDateTime toQDateTime(DateTime dt);
+DateTime fromQDateTime(const QDateTime& dt);
 
-TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
+DateTime encodeTime(int hour, int minute, int second, int msec = 0);
 
 // The form in which a workstation time is written into SQL text: yyyymmdd hh:mm:ss.zzz, which the
 // server reads the same under every DATEFORMAT. Without quotes.
-QString SQLDateTimeText(TDateTime dt);
+QString sqlDateTimeText(DateTime dt);
 
 }  // namespace korvitan

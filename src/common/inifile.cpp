@@ -25,15 +25,15 @@ bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::Case
 
 }  // namespace
 
-QByteArray AnsiCodePageOf(OperatingSystem os) {
+QByteArray ansiCodePageOf(OperatingSystem os) {
     return os == OperatingSystem::Windows ? QByteArray(kSystemCodePage) : QByteArrayLiteral("windows-1250");
 }
 
-QByteArray DefaultAnsiCodePage() {
+QByteArray defaultAnsiCodePage() {
 #ifdef _WIN32
-    return AnsiCodePageOf(OperatingSystem::Windows);
+    return ansiCodePageOf(OperatingSystem::Windows);
 #else
-    return AnsiCodePageOf(OperatingSystem::Other);
+    return ansiCodePageOf(OperatingSystem::Other);
 #endif
 }
 
@@ -42,7 +42,7 @@ IniFile::IniFile(const QString& path, const QByteArray& ansiCodePage) {
     if (file.open(QIODevice::ReadOnly)) parse(decode(file.readAll(), ansiCodePage));
 }
 
-IniFile IniFile::FromBytes(const QByteArray& content, const QByteArray& ansiCodePage) {
+IniFile IniFile::fromBytes(const QByteArray& content, const QByteArray& ansiCodePage) {
     IniFile ini;
     ini.parse(decode(content, ansiCodePage));
     return ini;
@@ -51,11 +51,11 @@ IniFile IniFile::FromBytes(const QByteArray& content, const QByteArray& ansiCode
 void IniFile::parse(const QString& text) {
     Section* current = nullptr;
     for (const QStringView rawLine : QStringTokenizer(text, u'\n')) {
-        const QString line = Trim(rawLine.toString());
+        const QString line = trim(rawLine.toString());
         if (line.isEmpty() || line.startsWith(u';')) continue;
         if (line.startsWith(u'[')) {
             const qsizetype close = line.indexOf(u']');
-            const QString name = Trim(line.mid(1, close < 0 ? -1 : close - 1));
+            const QString name = trim(line.mid(1, close < 0 ? -1 : close - 1));
             auto it = std::find_if(sections_.begin(), sections_.end(),
                                    [&](const Section& s) { return sameName(s.name, name); });
             if (it == sections_.end()) {
@@ -68,7 +68,7 @@ void IniFile::parse(const QString& text) {
         }
         const qsizetype eq = line.indexOf(u'=');
         if (current == nullptr || eq <= 0) continue;  // outside any section, or no key
-        current->entries.push_back(Entry{Trim(line.left(eq)), Trim(line.mid(eq + 1))});
+        current->entries.push_back(Entry{trim(line.left(eq)), trim(line.mid(eq + 1))});
     }
 }
 
@@ -78,16 +78,16 @@ const IniFile::Section* IniFile::find(const QString& section) const {
     return nullptr;
 }
 
-QString IniFile::ReadString(const QString& section, const QString& key, const QString& aDefault) const {
+QString IniFile::readString(const QString& section, const QString& key, const QString& default_) const {
     if (const Section* s = find(section))
         for (const Entry& e : s->entries)
             if (sameName(e.key, key)) return e.value;
-    return aDefault;
+    return default_;
 }
 
-bool IniFile::SectionExists(const QString& section) const { return find(section) != nullptr; }
+bool IniFile::sectionExists(const QString& section) const { return find(section) != nullptr; }
 
-QStringList IniFile::ReadSectionValues(const QString& section) const {
+QStringList IniFile::readSectionValues(const QString& section) const {
     QStringList result;
     if (const Section* s = find(section))
         for (const Entry& e : s->entries) result << e.key + u'=' + e.value;

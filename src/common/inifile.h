@@ -16,23 +16,23 @@ enum class OperatingSystem { Windows, Other };
 
 // The code page of INI text without a byte-order mark: on Windows the workstation's ANSI code page
 // (kSystemCodePage), elsewhere windows-1250, the one of Czech workstations.
-QByteArray AnsiCodePageOf(OperatingSystem os);
-// AnsiCodePageOf the system the program runs on.
-QByteArray DefaultAnsiCodePage();
+QByteArray ansiCodePageOf(OperatingSystem os);
+// ansiCodePageOf the system the program runs on.
+QByteArray defaultAnsiCodePage();
 // The name that stands for the system's own 8-bit code page (the ANSI code page on Windows).
 inline constexpr char kSystemCodePage[] = "System";
 
 class IniFile {
 public:
-    explicit IniFile(const QString& path, const QByteArray& ansiCodePage = DefaultAnsiCodePage());
-    static IniFile FromBytes(const QByteArray& content, const QByteArray& ansiCodePage = DefaultAnsiCodePage());
+    explicit IniFile(const QString& path, const QByteArray& ansiCodePage = defaultAnsiCodePage());
+    static IniFile fromBytes(const QByteArray& content, const QByteArray& ansiCodePage = defaultAnsiCodePage());
 
     // The value of the first occurrence of the key, trimmed; aDefault when it is missing.
-    QString ReadString(const QString& section, const QString& key, const QString& aDefault = {}) const;
-    bool SectionExists(const QString& section) const;
+    QString readString(const QString& section, const QString& key, const QString& aDefault = {}) const;
+    bool sectionExists(const QString& section) const;
     // Every key=value line of the section in file order, duplicates included, as "key=value"
     // with the blanks around "=" removed. Empty when the section is missing.
-    QStringList ReadSectionValues(const QString& section) const;
+    QStringList readSectionValues(const QString& section) const;
 
 private:
     IniFile() = default;

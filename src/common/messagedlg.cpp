@@ -35,16 +35,16 @@ QMessageBox::Icon iconOf(MessageType type) {
 
 }  // namespace
 
-std::unique_ptr<QMessageBox> CreateMessageDlgCZ(const QString& aMsg, MessageType aType, MessageButtons aButtons,
+std::unique_ptr<QMessageBox> createMessageDlgCZ(const QString& msg, MessageType aType, MessageButtons buttons,
                                                 QWidget* parent) {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setIcon(iconOf(aType));
-    box->setText(aMsg);
+    box->setText(msg);
 
     if (aType == MessageType::Plain) {
-        box->setWindowTitle(ApplicationTitle());
+        box->setWindowTitle(applicationTitle());
     } else {
-        QString caption = Trim(ApplicationTitle());
+        QString caption = trim(applicationTitle());
         if (!caption.isEmpty()) caption += QStringLiteral(" - ");
         box->setWindowTitle(caption + captionWord(aType));
     }
@@ -61,14 +61,14 @@ std::unique_ptr<QMessageBox> CreateMessageDlgCZ(const QString& aMsg, MessageType
         {MessageButton::Cancel, QMessageBox::Cancel, u"&Storno"},
     };
     for (const Relabel& b : kButtons) {
-        if (!aButtons.testFlag(b.flag)) continue;
+        if (!buttons.testFlag(b.flag)) continue;
         QAbstractButton* button = box->addButton(b.button);
         if (b.caption != nullptr) button->setText(QString::fromUtf16(b.caption));
     }
     return box;
 }
 
-quint16 ModalResultOf(QMessageBox::StandardButton button) {
+quint16 modalResultOf(QMessageBox::StandardButton button) {
     switch (button) {
         case QMessageBox::Ok: return mrOk;
         case QMessageBox::Cancel: return mrCancel;
@@ -78,9 +78,9 @@ quint16 ModalResultOf(QMessageBox::StandardButton button) {
     }
 }
 
-quint16 MessageDlgCZ(const QString& aMsg, MessageType aType, MessageButtons aButtons, QWidget* parent) {
-    const std::unique_ptr<QMessageBox> box = CreateMessageDlgCZ(aMsg, aType, aButtons, parent);
-    return ModalResultOf(static_cast<QMessageBox::StandardButton>(box->exec()));
+quint16 messageDlgCZ(const QString& msg, MessageType aType, MessageButtons buttons, QWidget* parent) {
+    const std::unique_ptr<QMessageBox> box = createMessageDlgCZ(msg, aType, buttons, parent);
+    return modalResultOf(static_cast<QMessageBox::StandardButton>(box->exec()));
 }
 
 }  // namespace korvitan

@@ -21,14 +21,14 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(MessageButtons)
 
 enum ModalResult : quint16 { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
-// Builds the box without showing it; MessageDlgCZ shows it. Tests inspect the built box.
-std::unique_ptr<QMessageBox> CreateMessageDlgCZ(const QString& aMsg, MessageType aType, MessageButtons aButtons,
+// Builds the box without showing it; messageDlgCZ shows it. Tests inspect the built box.
+std::unique_ptr<QMessageBox> createMessageDlgCZ(const QString& msg, MessageType type, MessageButtons buttons,
                                                 QWidget* parent = nullptr);
 
 // Shows the box modally and returns the modal result of the button that closed it.
-quint16 MessageDlgCZ(const QString& aMsg, MessageType aType, MessageButtons aButtons, QWidget* parent = nullptr);
+quint16 messageDlgCZ(const QString& msg, MessageType type, MessageButtons buttons, QWidget* parent = nullptr);
 
 // The modal result that a standard button stands for; mrNone for others.
-quint16 ModalResultOf(QMessageBox::StandardButton button);
+quint16 modalResultOf(QMessageBox::StandardButton button);
 
 }  // namespace korvitan

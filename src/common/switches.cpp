@@ -21,23 +21,23 @@ bool startsWithSwitch(const QString& arg, const QString& name) {
 
 }  // namespace
 
-bool GetSwitchValue(const QString& aName, QString& aValue, const QStringList& aArgs) {
-    for (qsizetype i = 0; i < aArgs.size(); ++i) {
-        const QString& arg = aArgs[i];
+bool getSwitchValue(const QString& aName, QString& value, const QStringList& args) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
         if (!startsWithSwitch(arg, aName)) continue;
         if (arg.size() > aName.size() + 1)
-            aValue = Trim(arg.mid(aName.size() + 1));
-        else if (i + 1 < aArgs.size())
-            aValue = Trim(aArgs[i + 1]);
+            value = trim(arg.mid(aName.size() + 1));
+        else if (i + 1 < args.size())
+            value = trim(args[i + 1]);
         else
-            aValue.clear();
+            value.clear();
         return true;
     }
     return false;
 }
 
-bool GetSwitchValue(const QString& aName, QString& aValue) {
-    return GetSwitchValue(aName, aValue, QCoreApplication::arguments().mid(1));
+bool getSwitchValue(const QString& aName, QString& value) {
+    return getSwitchValue(aName, value, QCoreApplication::arguments().mid(1));
 }
 
 }  // namespace korvitan

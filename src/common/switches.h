@@ -6,13 +6,13 @@
 
 namespace korvitan {
 
-// Looks for the switch aName among aArgs (the parameters after the program path). The first
-// parameter that starts with "/" or "-" and aName (letters A-Z in either case) matches; the value
+// Looks for the switch name among args (the parameters after the program path). The first
+// parameter that starts with "/" or "-" and name (letters A-Z in either case) matches; the value
 // is the rest of that parameter, or else the next parameter, trimmed, or else empty. Without a
-// match the result is false and aValue keeps what it held.
-bool GetSwitchValue(const QString& aName, QString& aValue, const QStringList& aArgs);
+// match the result is false and value keeps what it held.
+bool getSwitchValue(const QString& name, QString& value, const QStringList& args);
 
 // The same over the process's own command line.
-bool GetSwitchValue(const QString& aName, QString& aValue);
+bool getSwitchValue(const QString& name, QString& value);
 
 }  // namespace korvitan

@@ -8,31 +8,31 @@ namespace korvitan {
 
 // Removes the characters of codes 0 to 32 from both ends. Unlike QString::trimmed() it strips
 // every control character and leaves Unicode spaces such as U+00A0 alone.
-QString Trim(const QString& s);
+QString trim(const QString& s);
 
-// The name of the first "name=value" entry whose trimmed value equals aValue exactly; empty if none.
-QString GetNameOfValue(const QStringList& entries, const QString& aValue);
+// The name of the first "name=value" entry whose trimmed value equals value exactly; empty if none.
+QString getNameOfValue(const QStringList& entries, const QString& value);
 
 inline QString IIF(bool condition, const QString& whenTrue, const QString& whenFalse) {
     return condition ? whenTrue : whenFalse;
 }
 
-// Replaces CR LF pairs, then lone CRs, by aReplacement; a lone LF stays.
-QString ReplaceCRLF(const QString& s, const QString& aReplacement);
+// Replaces CR LF pairs, then lone CRs, by replacement; a lone LF stays.
+QString replaceCRLF(const QString& s, const QString& replacement);
 
 // Every line break (CR LF, a lone CR or a lone LF) as CR LF: how notes are stored, since other
 // programs reading them expect Windows line ends.
-QString WithCrLfLineBreaks(const QString& s);
+QString withCrLfLineBreaks(const QString& s);
 // Every CR LF and lone CR as LF: how Qt's text widgets break lines.
-QString WithLfLineBreaks(const QString& s);
+QString withLfLineBreaks(const QString& s);
 
 // N'...' with every single quote doubled.
-QString NQuotedStr(const QString& s);
+QString nQuotedStr(const QString& s);
 
-// NULL for a text that is empty once trimmed, otherwise NQuotedStr of the untrimmed text.
-QString SQLStrOrNull(const QString& s);
+// NULL for a text that is empty once trimmed, otherwise nQuotedStr of the untrimmed text.
+QString sqlStrOrNull(const QString& s);
 
 // The digits of a positive identifier, NULL for 0 and below (0 means "none").
-QString SQLIntOrNull(qint32 id);
+QString sqlIntOrNull(qint32 id);
 
 }  // namespace korvitan

@@ -4,7 +4,7 @@
 
 namespace korvitan {
 
-void ArmIfSet(QTimer& timer) {
+void armIfSet(QTimer& timer) {
     if (timer.interval() <= 0)
         timer.stop();
     else if (!timer.isActive())

@@ -8,6 +8,6 @@ namespace korvitan {
 // Starts the timer when its interval is positive and it is not running yet (a running timer keeps
 // its count); stops it otherwise. Qt fires a zero-interval timer at every pass of the event loop,
 // so such a timer must never run.
-void ArmIfSet(QTimer& timer);
+void armIfSet(QTimer& timer);
 
 }  // namespace korvitan

@@ -8,7 +8,7 @@ namespace korvitan {
 TrayActivation::TrayActivation(TrayKind kind, int doubleClickInterval)
     : kind_(kind), doubleClickInterval_(doubleClickInterval) {}
 
-bool TrayActivation::Opens(QSystemTrayIcon::ActivationReason reason, qint64 msecs) {
+bool TrayActivation::opens(QSystemTrayIcon::ActivationReason reason, qint64 msecs) {
     if (kind_ == TrayKind::ClickAndDoubleClick) return reason == QSystemTrayIcon::DoubleClick;
     if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return false;
     if (lastOpened_ && msecs - *lastOpened_ < doubleClickInterval_) return false;
@@ -20,44 +20,44 @@ QtTrayIcon::QtTrayIcon(const QIcon& icon, TrayKind kind)
     : icon_(std::make_unique<QSystemTrayIcon>(icon)), activation_(kind, QApplication::doubleClickInterval()) {
     clock_.start();
     QObject::connect(icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (activation_.Opens(reason, clock_.elapsed()) && activate_) activate_();
+        if (activation_.opens(reason, clock_.elapsed()) && activate_) activate_();
     });
 }
 
 QtTrayIcon::~QtTrayIcon() = default;
 
-void QtTrayIcon::Show() {
+void QtTrayIcon::show() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) throw TrayUnavailableError("The system tray is not available.");
     icon_->show();
 }
 
-void QtTrayIcon::Hide() { icon_->hide(); }
+void QtTrayIcon::hide() { icon_->hide(); }
 
-void QtTrayIcon::SetHint(const QString& hint) {
+void QtTrayIcon::setHint(const QString& hint) {
     QString shown = hint.left(127);
     shown.replace(u'\r', u'\n');
     icon_->setToolTip(shown);
 }
 
-void QtTrayIcon::SetMenu(QMenu* menu) { icon_->setContextMenu(menu); }
+void QtTrayIcon::setMenu(QMenu* menu) { icon_->setContextMenu(menu); }
 
-void QtTrayIcon::OnActivate(std::function<void()> handler) { activate_ = std::move(handler); }
+void QtTrayIcon::onActivate(std::function<void()> handler) { activate_ = std::move(handler); }
 
-void SleepOnThisThread(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
+void sleepOnThisThread(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
 
-bool ShowTrayIcon(TrayIcon& tray, int aRetries, const SleepFunction& sleep) {
+bool showTrayIcon(TrayIcon& tray, int retries, const SleepFunction& sleep) {
     for (;;) {
         try {
-            tray.Show();
+            tray.show();
             return true;
         } catch (const TrayUnavailableError&) {
             try {
-                tray.Hide();
+                tray.hide();
             } catch (const std::exception&) {  // a failed clean-up must not stop the retries
             }
         }
-        if (aRetries <= 0) return false;
-        --aRetries;
+        if (retries <= 0) return false;
+        --retries;
         sleep(1000);
     }
 }

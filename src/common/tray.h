@@ -25,14 +25,14 @@ class TrayIcon {
 public:
     virtual ~TrayIcon() = default;
     // Throws TrayUnavailableError while the desktop has no notification area.
-    virtual void Show() = 0;
-    virtual void Hide() = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
     // Lines separated by CR.
-    virtual void SetHint(const QString& hint) = 0;
-    virtual void SetMenu(QMenu* menu) = 0;
+    virtual void setHint(const QString& hint) = 0;
+    virtual void setMenu(QMenu* menu) = 0;
     // Called when the user opens the icon: a double click, or a click on a tray that reports
     // no double click.
-    virtual void OnActivate(std::function<void()> handler) = 0;
+    virtual void onActivate(std::function<void()> handler) = 0;
 };
 
 // What the desktop's notification area reports when the icon is clicked.
@@ -45,7 +45,7 @@ enum class TrayKind {
 };
 
 // The kind of tray an icon made now gets. One file per platform.
-TrayKind CurrentTrayKind();
+TrayKind currentTrayKind();
 
 // Which of the icon's reports open it: the double click where the tray reports one, else the
 // activation, but only once when a host reports a double click as two activations.
@@ -53,7 +53,7 @@ class TrayActivation {
 public:
     TrayActivation(TrayKind kind, int doubleClickInterval);
     // msecs: a monotonic time of the report.
-    bool Opens(QSystemTrayIcon::ActivationReason reason, qint64 msecs);
+    bool opens(QSystemTrayIcon::ActivationReason reason, qint64 msecs);
 
 private:
     TrayKind kind_;
@@ -65,15 +65,15 @@ private:
 class QtTrayIcon final : public TrayIcon {
 public:
     // The kind is asked before the toolkit makes its icon, so both see the same tray.
-    explicit QtTrayIcon(const QIcon& icon, TrayKind kind = CurrentTrayKind());
+    explicit QtTrayIcon(const QIcon& icon, TrayKind kind = currentTrayKind());
     ~QtTrayIcon() override;
-    void Show() override;
-    void Hide() override;
+    void show() override;
+    void hide() override;
     // The notification area shows at most 127 characters; the rest is cut as it would be there.
-    void SetHint(const QString& hint) override;
-    void SetMenu(QMenu* menu) override;
-    void OnActivate(std::function<void()> handler) override;
-    QSystemTrayIcon& Icon() { return *icon_; }
+    void setHint(const QString& hint) override;
+    void setMenu(QMenu* menu) override;
+    void onActivate(std::function<void()> handler) override;
+    QSystemTrayIcon& icon() { return *icon_; }
 
 private:
     std::unique_ptr<QSystemTrayIcon> icon_;
@@ -83,10 +83,10 @@ private:
 };
 
 using SleepFunction = std::function<void(int milliseconds)>;
-void SleepOnThisThread(int milliseconds);
+void sleepOnThisThread(int milliseconds);
 
 // Makes the icon visible, retrying once a second: a desktop started at log-on may not have its
-// notification area ready yet. At most aRetries + 1 attempts; true when the icon shows.
-bool ShowTrayIcon(TrayIcon& tray, int aRetries, const SleepFunction& sleep = SleepOnThisThread);
+// notification area ready yet. At most retries + 1 attempts; true when the icon shows.
+bool showTrayIcon(TrayIcon& tray, int retries, const SleepFunction& sleep = sleepOnThisThread);
 
 }  // namespace korvitan

@@ -7,7 +7,7 @@
 
 namespace korvitan {
 
-TrayKind CurrentTrayKind() {
+TrayKind currentTrayKind() {
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
     const QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher,
                               QDBusConnection::sessionBus());

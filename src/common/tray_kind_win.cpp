@@ -3,6 +3,6 @@
 
 namespace korvitan {
 
-TrayKind CurrentTrayKind() { return TrayKind::ClickAndDoubleClick; }
+TrayKind currentTrayKind() { return TrayKind::ClickAndDoubleClick; }
 
 }  // namespace korvitan

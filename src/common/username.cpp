@@ -11,7 +11,7 @@
 
 namespace korvitan {
 
-QString GetWinUserName() {
+QString getWinUserName() {
 #ifdef _WIN32
     wchar_t buffer[256];
     DWORD size = 255;

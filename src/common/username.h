@@ -5,6 +5,6 @@
 namespace korvitan {
 
 // The operating system's name of the user running this process; empty when it cannot be found.
-QString GetWinUserName();
+QString getWinUserName();
 
 }  // namespace korvitan

@@ -37,11 +37,11 @@ Variant::Type Variant::type() const {
                                  [](Currency) { return Type::Currency; },
                                  [](bool) { return Type::Boolean; },
                                  [](const QString&) { return Type::Text; },
-                                 [](TDateTime) { return Type::DateTime; }},
+                                 [](DateTime) { return Type::DateTime; }},
                       value_);
 }
 
-qint64 Variant::ToInt64() const {
+qint64 Variant::toInt64() const {
     return std::visit(Overloaded{[](std::monostate) -> qint64 { return 0; },
                                 [](NullTag) -> qint64 { throwCast("Null", "Int64"); },
                                 [](qint64 v) { return v; },
@@ -54,18 +54,18 @@ qint64 Variant::ToInt64() const {
                                     if (!ok) throwCast("String", "Int64");
                                     return n;
                                 },
-                                [](TDateTime v) { return roundToInt64(v.value); }},
+                                [](DateTime v) { return roundToInt64(v.value); }},
                       value_);
 }
 
-qint32 Variant::ToInt() const {
-    const qint64 v = ToInt64();
+qint32 Variant::toInt() const {
+    const qint64 v = toInt64();
     if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
         throw VariantError("Integer value out of range");
     return static_cast<qint32>(v);
 }
 
-double Variant::ToDouble() const {
+double Variant::toDouble() const {
     return std::visit(Overloaded{[](std::monostate) { return 0.0; },
                                  [](NullTag) -> double { throwCast("Null", "Double"); },
                                  [](qint64 v) { return static_cast<double>(v); },
@@ -78,11 +78,11 @@ double Variant::ToDouble() const {
                                      if (!ok) throwCast("String", "Double");
                                      return d;
                                  },
-                                 [](TDateTime v) { return v.value; }},
+                                 [](DateTime v) { return v.value; }},
                       value_);
 }
 
-bool Variant::ToBool() const {
+bool Variant::toBool() const {
     return std::visit(Overloaded{[](std::monostate) { return false; },
                                  [](NullTag) -> bool { throwCast("Null", "Boolean"); },
                                  [](qint64 v) { return v != 0; },
@@ -98,11 +98,11 @@ bool Variant::ToBool() const {
                                      if (!ok) throwCast("String", "Boolean");
                                      return d != 0.0;
                                  },
-                                 [](TDateTime v) { return v.value != 0.0; }},
+                                 [](DateTime v) { return v.value != 0.0; }},
                       value_);
 }
 
-QString Variant::ToString() const {
+QString Variant::toString() const {
     return std::visit(Overloaded{[](std::monostate) { return QString(); },
                                  [](NullTag) -> QString { throwCast("Null", "String"); },
                                  [](qint64 v) { return QString::number(v); },
@@ -110,30 +110,30 @@ QString Variant::ToString() const {
                                  [](Currency v) { return QString::number(currencyToDouble(v), 'f', 4); },
                                  [](bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); },
                                  [](const QString& v) { return v; },
-                                 [](TDateTime v) {
-                                     return ToQDateTime(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+                                 [](DateTime v) {
+                                     return toQDateTime(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
                                  }},
                       value_);
 }
 
-TDateTime Variant::ToDateTime() const {
-    return std::visit(Overloaded{[](std::monostate) { return TDateTime(); },
-                                 [](NullTag) -> TDateTime { throwCast("Null", "Date"); },
-                                 [](qint64 v) { return TDateTime(static_cast<double>(v)); },
-                                 [](double v) { return TDateTime(v); },
-                                 [](Currency v) { return TDateTime(currencyToDouble(v)); },
-                                 [](bool) -> TDateTime { throwCast("Boolean", "Date"); },
+DateTime Variant::toDateTime() const {
+    return std::visit(Overloaded{[](std::monostate) { return DateTime(); },
+                                 [](NullTag) -> DateTime { throwCast("Null", "Date"); },
+                                 [](qint64 v) { return DateTime(static_cast<double>(v)); },
+                                 [](double v) { return DateTime(v); },
+                                 [](Currency v) { return DateTime(currencyToDouble(v)); },
+                                 [](bool) -> DateTime { throwCast("Boolean", "Date"); },
                                  [](const QString& v) {
                                      const QDateTime parsed = QDateTime::fromString(v.trimmed(), Qt::ISODateWithMs);
                                      if (!parsed.isValid()) throwCast("String", "Date");
-                                     return FromQDateTime(parsed);
+                                     return fromQDateTime(parsed);
                                  },
-                                 [](TDateTime v) { return v; }},
+                                 [](DateTime v) { return v; }},
                       value_);
 }
 
-Variant VarCoalesce(const Variant& value, const Variant& aDefault) {
-    return value.IsNull() || value.IsEmpty() ? aDefault : value;
+Variant varCoalesce(const Variant& value, const Variant& default_) {
+    return value.isNull() || value.isEmpty() ? default_ : value;
 }
 
 }  // namespace korvitan

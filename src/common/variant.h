@@ -34,21 +34,21 @@ public:
     Variant(bool v) : value_(v) {}
     Variant(Currency v) : value_(v) {}
     Variant(const QString& v) : value_(v) {}
-    Variant(TDateTime v) : value_(v) {}
+    Variant(DateTime v) : value_(v) {}
     Variant(const char*) = delete;  // would silently become a bool
 
     Type type() const;
-    bool IsNull() const { return std::holds_alternative<NullTag>(value_); }
-    bool IsEmpty() const { return std::holds_alternative<std::monostate>(value_); }
+    bool isNull() const { return std::holds_alternative<NullTag>(value_); }
+    bool isEmpty() const { return std::holds_alternative<std::monostate>(value_); }
 
     // Conversions as the forms need them: Empty reads as 0, false or empty text; Null, and text
     // that does not hold the asked type, throw VariantError.
-    qint64 ToInt64() const;
-    qint32 ToInt() const;  // throws when out of range
-    double ToDouble() const;
-    bool ToBool() const;
-    QString ToString() const;
-    TDateTime ToDateTime() const;
+    qint64 toInt64() const;
+    qint32 toInt() const;  // throws when out of range
+    double toDouble() const;
+    bool toBool() const;
+    QString toString() const;
+    DateTime toDateTime() const;
 
     friend bool operator==(const Variant&, const Variant&) = default;
 
@@ -58,10 +58,10 @@ private:
     };
     explicit Variant(NullTag n) : value_(n) {}
 
-    std::variant<std::monostate, NullTag, qint64, double, Currency, bool, QString, TDateTime> value_;
+    std::variant<std::monostate, NullTag, qint64, double, Currency, bool, QString, DateTime> value_;
 };
 
 // The value itself, or aDefault when it is Null or Empty.
-Variant VarCoalesce(const Variant& value, const Variant& aDefault);
+Variant varCoalesce(const Variant& value, const Variant& aDefault);
 
 }  // namespace korvitan

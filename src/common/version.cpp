@@ -12,18 +12,18 @@ QString& titleStorage() {
 }
 }  // namespace
 
-QString GetVersionText() { return QStringLiteral("v%1.%2").arg(kVersionMajor).arg(kVersionMinor); }
+QString getVersionText() { return QStringLiteral("v%1.%2").arg(kVersionMajor).arg(kVersionMinor); }
 
-QString ApplicationTitle() {
+QString applicationTitle() {
     QMutexLocker lock(&titleMutex);
     return titleStorage();
 }
 
-void SetApplicationTitle(const QString& title) {
+void setApplicationTitle(const QString& title) {
     QMutexLocker lock(&titleMutex);
     titleStorage() = title;
 }
 
-QString DefaultApplicationTitle() { return QStringLiteral("Korvitan - morvadel ") + GetVersionText(); }
+QString defaultApplicationTitle() { return QStringLiteral("Korvitan - morvadel ") + getVersionText(); }
 
 }  // namespace korvitan

@@ -8,14 +8,14 @@ inline constexpr int kVersionMajor = 1;
 inline constexpr int kVersionMinor = 7;
 
 // "v1.7"
-QString GetVersionText();
+QString getVersionText();
 
 // The application title shown in captions, the tray hint and message boxes, and reported to the
 // database server as the application name. Set once at start-up; empty until then.
-QString ApplicationTitle();
-void SetApplicationTitle(const QString& title);
+QString applicationTitle();
+void setApplicationTitle(const QString& title);
 
 // "Korvitan - morvadel v1.7"
-QString DefaultApplicationTitle();
+QString defaultApplicationTitle();
 
 }  // namespace korvitan

@@ -21,7 +21,7 @@ std::vector<Diagnostic> nonEmpty(std::vector<Diagnostic> records) {
 DatabaseError::DatabaseError(std::vector<Diagnostic> records)
     : std::runtime_error(nonEmpty(records).front().message.toStdString()), records_(nonEmpty(std::move(records))) {}
 
-DatabaseError DatabaseError::Simple(qint32 number, int severity, int state, int line, const QString& message,
+DatabaseError DatabaseError::simple(qint32 number, int severity, int state, int line, const QString& message,
                                     const QString& sqlState) {
     Diagnostic d;
     d.sqlState = sqlState;
@@ -34,14 +34,14 @@ DatabaseError DatabaseError::Simple(qint32 number, int severity, int state, int 
     return DatabaseError({d});
 }
 
-QString DatabaseError::Details() const {
+QString DatabaseError::details() const {
     QStringList lines;
     for (const Diagnostic& d : records_)
         lines << QStringLiteral("[%1] (%2) %3").arg(d.sqlState).arg(d.nativeError).arg(d.message);
     return lines.join(u'\n');
 }
 
-bool DatabaseError::IsConnectionLoss() const {
+bool DatabaseError::isConnectionLoss() const {
     for (const Diagnostic& d : records_) {
         // 08S01 communication link failure, 08003 connection not open, 08007 failure during a
         // transaction. Drivers report some losses otherwise; the session also asks the driver.

@@ -26,23 +26,23 @@ class DatabaseError : public std::runtime_error {
 public:
     // The first record is the error's own; the others come along for the details.
     explicit DatabaseError(std::vector<Diagnostic> records);
-    static DatabaseError Simple(qint32 number, int severity, int state, int line, const QString& message,
+    static DatabaseError simple(qint32 number, int severity, int state, int line, const QString& message,
                                 const QString& sqlState = QStringLiteral("HY000"));
 
-    const QString& SQLState() const { return first().sqlState; }
-    qint32 Number() const { return first().nativeError; }
-    int Severity() const { return first().severity; }
-    int State() const { return first().state; }
-    int Line() const { return first().line; }
+    const QString& sqlState() const { return first().sqlState; }
+    qint32 number() const { return first().nativeError; }
+    int severity() const { return first().severity; }
+    int state() const { return first().state; }
+    int line() const { return first().line; }
     const QString& Server() const { return first().server; }
-    const QString& Procedure() const { return first().procedure; }
-    const QString& Message() const { return first().message; }
-    const std::vector<Diagnostic>& Records() const { return records_; }
+    const QString& procedure() const { return first().procedure; }
+    const QString& message() const { return first().message; }
+    const std::vector<Diagnostic>& records() const { return records_; }
     // Every record's message, one per line, for a log or a details box.
-    QString Details() const;
+    QString details() const;
 
     // The link to the server broke (as opposed to the server refusing a statement).
-    bool IsConnectionLoss() const;
+    bool isConnectionLoss() const;
 
 private:
     const Diagnostic& first() const { return records_.front(); }

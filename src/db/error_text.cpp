@@ -19,20 +19,20 @@ QString place(const ConnectionParams& where) {
 // Every distinct message of the server's records, one per line.
 QString serverMessages(const DatabaseError& e) {
     QStringList lines;
-    for (const Diagnostic& d : e.Records())
-        if (IsServerMessage(d) && !lines.contains(d.message)) lines << d.message;
+    for (const Diagnostic& d : e.records())
+        if (isServerMessage(d) && !lines.contains(d.message)) lines << d.message;
     return lines.join(u'\n');
 }
 
 QString allMessages(const DatabaseError& e) {
     QStringList lines;
-    for (const Diagnostic& d : e.Records())
+    for (const Diagnostic& d : e.records())
         if (!d.message.isEmpty() && !lines.contains(d.message)) lines << d.message;
     return lines.join(u'\n');
 }
 
 bool isTimeout(const DatabaseError& e) {
-    for (const Diagnostic& d : e.Records())
+    for (const Diagnostic& d : e.records())
         if (d.sqlState == u"HYT00" || d.sqlState == u"HYT01") return true;
     return false;
 }
@@ -41,7 +41,7 @@ bool isLoss(const Diagnostic& d) { return d.sqlState == u"08S01" || d.sqlState =
 
 }  // namespace
 
-bool IsServerMessage(const Diagnostic& d) {
+bool isServerMessage(const Diagnostic& d) {
     if (d.nativeError == 0 || !d.rawMessage.contains(QStringLiteral("[SQL Server]"))) return false;
     // FreeTDS tags its own messages as the server's too; it numbers them from 20000.
     const bool freeTdsOwn = d.rawMessage.contains(QStringLiteral("[FreeTDS]")) && d.nativeError >= 20000 &&
@@ -49,26 +49,26 @@ bool IsServerMessage(const Diagnostic& d) {
     return !freeTdsOwn;
 }
 
-ErrorKind KindOf(const DatabaseError& e, ErrorPhase phase) {
+ErrorKind kindOf(const DatabaseError& e, ErrorPhase phase) {
     // A loss first, whatever the reconnect then met (its login may have timed out).
-    if (phase == ErrorPhase::Working && isLoss(e.Records().front())) return ErrorKind::LinkLost;
+    if (phase == ErrorPhase::Working && isLoss(e.records().front())) return ErrorKind::LinkLost;
     if (isTimeout(e)) return ErrorKind::TimedOut;
     // Messages of drivers and driver managers start with their bracketed names; the layer's don't.
-    if (!e.IsConnectionLoss() && !e.Records().front().rawMessage.startsWith(u'[')) return ErrorKind::Own;
-    if (phase == ErrorPhase::Working && e.IsConnectionLoss()) return ErrorKind::LinkLost;
-    for (const Diagnostic& d : e.Records())
-        if (IsServerMessage(d)) return ErrorKind::Server;
+    if (!e.isConnectionLoss() && !e.records().front().rawMessage.startsWith(u'[')) return ErrorKind::Own;
+    if (phase == ErrorPhase::Working && e.isConnectionLoss()) return ErrorKind::LinkLost;
+    for (const Diagnostic& d : e.records())
+        if (isServerMessage(d)) return ErrorKind::Server;
     if (phase == ErrorPhase::Connecting) return ErrorKind::CannotConnect;
     return ErrorKind::Client;
 }
 
-QString UserErrorText(const DatabaseError& e, ErrorPhase phase, const ConnectionParams& where, int timeoutSeconds) {
+QString userErrorText(const DatabaseError& e, ErrorPhase phase, const ConnectionParams& where, int timeoutSeconds) {
     QString first;
-    switch (KindOf(e, phase)) {
-        case ErrorKind::Own: return e.Message();
+    switch (kindOf(e, phase)) {
+        case ErrorKind::Own: return e.message();
         case ErrorKind::Server:
             // A refused login may come with the reason why: every message of the server.
-            return phase == ErrorPhase::Connecting ? serverMessages(e) : e.Message();
+            return phase == ErrorPhase::Connecting ? serverMessages(e) : e.message();
         case ErrorKind::CannotConnect:
             first = QStringLiteral("Nelze se připojit k serveru %1. ").arg(place(where)) + kCheckIni;
             break;
@@ -93,11 +93,11 @@ QString UserErrorText(const DatabaseError& e, ErrorPhase phase, const Connection
     return first + QStringLiteral("\n\n") + allMessages(e);
 }
 
-QString UserErrorText(const std::exception_ptr& error, const TSQL& session) {
+QString userErrorText(const std::exception_ptr& error, const SqlSession& session) {
     try {
         std::rethrow_exception(error);
     } catch (const DatabaseError& e) {
-        return UserErrorText(e, ErrorPhase::Working, session.Params(), session.QueryTimeout());
+        return userErrorText(e, ErrorPhase::Working, session.params(), session.QueryTimeout());
     } catch (const std::bad_alloc&) {
         return QStringLiteral("Nedostatek paměti, akce nebyla dokončena.");
     } catch (const std::exception& e) {

@@ -12,7 +12,7 @@
 
 namespace korvitan::db {
 
-class TSQL;
+class SqlSession;
 struct ConnectionParams;
 
 enum class ErrorKind {
@@ -27,13 +27,13 @@ enum class ErrorKind {
 enum class ErrorPhase { Connecting, Working };
 
 // The record came from the server (as opposed to the driver or the driver manager).
-bool IsServerMessage(const Diagnostic& d);
-ErrorKind KindOf(const DatabaseError& e, ErrorPhase phase);
+bool isServerMessage(const Diagnostic& d);
+ErrorKind kindOf(const DatabaseError& e, ErrorPhase phase);
 
 // timeoutSeconds: the limit that expired (the login's while connecting, the query's while working).
-QString UserErrorText(const DatabaseError& e, ErrorPhase phase, const ConnectionParams& where, int timeoutSeconds);
+QString userErrorText(const DatabaseError& e, ErrorPhase phase, const ConnectionParams& where, int timeoutSeconds);
 // For an error raised while working on the session: a database error as above, any other exception
 // (out of memory, a library's error) with a Czech text.
-QString UserErrorText(const std::exception_ptr& error, const TSQL& session);
+QString userErrorText(const std::exception_ptr& error, const SqlSession& session);
 
 }  // namespace korvitan::db

@@ -27,7 +27,7 @@ QString textField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, SQLSMA
     SQLSMALLINT bytes = 0;
     if (!SQL_SUCCEEDED(SQLGetDiagFieldW(type, handle, record, field, buffer, sizeof(buffer), &bytes))) return {};
     const qsizetype chars = std::min<qsizetype>(bytes / 2, 511);
-    return FromWide(buffer, chars);
+    return fromWide(buffer, chars);
 }
 
 // "[FreeTDS][SQL Server]Invalid object name 'x'." -> "Invalid object name 'x'."
@@ -38,18 +38,18 @@ QString withoutVendorPrefixes(const QString& message) {
 
 }  // namespace
 
-SQLHENV Environment() {
+SQLHENV environment() {
     static SQLHENV env = [] {
         SQLHENV h = SQL_NULL_HENV;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h)))
-            throw DatabaseError::Simple(0, 16, 1, 0, QStringLiteral("Cannot allocate the ODBC environment"));
+            throw DatabaseError::simple(0, 16, 1, 0, QStringLiteral("Cannot allocate the ODBC environment"));
         SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         return h;  // lives as long as the process; drivers may still use it from atexit handlers
     }();
     return env;
 }
 
-std::vector<Diagnostic> Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+std::vector<Diagnostic> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     std::vector<Diagnostic> records;
     for (SQLSMALLINT i = 1;; ++i) {
         SQLWCHAR state[6] = {};
@@ -58,14 +58,14 @@ std::vector<Diagnostic> Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
         SQLWCHAR small[1024];
         if (!SQL_SUCCEEDED(SQLGetDiagRecW(handleType, handle, i, state, &native, small, 1024, &length))) break;
         Diagnostic d;
-        d.sqlState = FromWide(state, 5);
+        d.sqlState = fromWide(state, 5);
         d.nativeError = native;
         if (length >= 1024) {  // the message did not fit: ask again with room for all of it
             std::vector<SQLWCHAR> big(static_cast<size_t>(length) + 1);
             SQLGetDiagRecW(handleType, handle, i, state, &native, big.data(), length + 1, &length);
-            d.rawMessage = FromWide(big.data(), length);
+            d.rawMessage = fromWide(big.data(), length);
         } else {
-            d.rawMessage = FromWide(small, length);
+            d.rawMessage = fromWide(small, length);
         }
         d.message = withoutVendorPrefixes(d.rawMessage);
         d.state = intField(handleType, handle, i, kDiagMsgState);
@@ -78,11 +78,11 @@ std::vector<Diagnostic> Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     return records;
 }
 
-SQLRETURN Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
+SQLRETURN check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return rc;
     if (rc == SQL_INVALID_HANDLE)
-        throw DatabaseError::Simple(0, 16, 1, 0, QStringLiteral("Invalid ODBC handle"), QStringLiteral("HY000"));
-    throw DatabaseError(Diagnostics(handleType, handle));
+        throw DatabaseError::simple(0, 16, 1, 0, QStringLiteral("Invalid ODBC handle"), QStringLiteral("HY000"));
+    throw DatabaseError(diagnostics(handleType, handle));
 }
 
 }  // namespace korvitan::db::odbc

@@ -19,7 +19,7 @@ public:
     Handle() = default;
     explicit Handle(SQLHANDLE parent) {  // a child handle of `parent`
         if (!SQL_SUCCEEDED(SQLAllocHandle(HandleType, parent, &handle_)))
-            throw DatabaseError::Simple(0, 16, 1, 0, QStringLiteral("Cannot allocate an ODBC handle"));
+            throw DatabaseError::simple(0, 16, 1, 0, QStringLiteral("Cannot allocate an ODBC handle"));
     }
     ~Handle() { reset(); }
     Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, SQLHANDLE{})) {}
@@ -47,20 +47,20 @@ using Connection = Handle<SQL_HANDLE_DBC>;
 using Statement = Handle<SQL_HANDLE_STMT>;
 
 // The process-wide ODBC 3 environment, made on first use.
-SQLHENV Environment();
+SQLHENV environment();
 
 // Every diagnostic record of a handle.
-std::vector<Diagnostic> Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+std::vector<Diagnostic> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
 // Throws a DatabaseError made of the handle's diagnostics unless rc succeeded.
-SQLRETURN Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);
+SQLRETURN check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);
 
 // QString <-> SQLWCHAR; unixODBC and Windows both use 16-bit SQLWCHAR.
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "SQLWCHAR must be UTF-16");
-inline SQLWCHAR* Wide(const QString& s) {
+inline SQLWCHAR* wide(const QString& s) {
     return const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(s.utf16()));
 }
-inline QString FromWide(const SQLWCHAR* s, qsizetype length) {
+inline QString fromWide(const SQLWCHAR* s, qsizetype length) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(s), length);
 }
 

@@ -14,7 +14,7 @@ namespace korvitan::db {
 
 // "." as decimal separator, 15 significant digits, no thousands separators, the exponent form
 // ("1E-5", "1E15") outside 0.0001 <= |v| < 1E15.
-QString FloatToSQLStr(double value);
+QString floatToSQLStr(double value);
 
 // One argument of a procedure call. Only kinds that render to a literal can be made; a character,
 // a pointer or a bare currency value does not compile.
@@ -33,7 +33,7 @@ public:
     ProcArg(Currency) = delete;
 
     // The argument as T-SQL literal.
-    QString Render() const;
+    QString render() const;
 
 private:
     std::variant<qint64, bool, double, QString, Variant> value_;
@@ -42,7 +42,7 @@ private:
 using ProcArgs = std::vector<ProcArg>;
 
 // "EXEC " (or "EXEC @ret=" when withReturn) + procName + " " + the arguments, separated by ", ",
-// each prefixed by its trimmed name and "=" when aPar names it.
-QString BuildProcCall(const QString& procName, const QStringList& aPar, const ProcArgs& values, bool withReturn);
+// each prefixed by its trimmed name and "=" when par names it.
+QString buildProcCall(const QString& procName, const QStringList& par, const ProcArgs& values, bool withReturn);
 
 }  // namespace korvitan::db

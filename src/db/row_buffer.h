@@ -20,16 +20,16 @@ public:
     RowBuffer() = default;
     explicit RowBuffer(std::vector<ColumnInfo> columns) : columns_(std::move(columns)) {}
 
-    const std::vector<ColumnInfo>& Columns() const { return columns_; }
-    qsizetype ColumnCount() const { return static_cast<qsizetype>(columns_.size()); }
-    qsizetype RowCount() const { return columns_.empty() ? 0 : static_cast<qsizetype>(cells_.size()) / ColumnCount(); }
-    const Variant& At(qsizetype row, qsizetype column) const {
-        return cells_[static_cast<size_t>(row * ColumnCount() + column)];
+    const std::vector<ColumnInfo>& columns() const { return columns_; }
+    qsizetype columnCount() const { return static_cast<qsizetype>(columns_.size()); }
+    qsizetype rowCount() const { return columns_.empty() ? 0 : static_cast<qsizetype>(cells_.size()) / columnCount(); }
+    const Variant& at(qsizetype row, qsizetype column) const {
+        return cells_[static_cast<size_t>(row * columnCount() + column)];
     }
 
     // Rows are appended a cell at a time, in column order.
-    void Append(Variant cell) { cells_.push_back(std::move(cell)); }
-    void Reserve(qsizetype rows) { cells_.reserve(static_cast<size_t>(rows * ColumnCount())); }
+    void append(Variant cell) { cells_.push_back(std::move(cell)); }
+    void reserve(qsizetype rows) { cells_.reserve(static_cast<size_t>(rows * columnCount())); }
 
 private:
     std::vector<ColumnInfo> columns_;

@@ -4,7 +4,7 @@
 
 namespace korvitan::db {
 
-QStringList SplitLines(const QString& text) {
+QStringList splitLines(const QString& text) {
     QStringList lines;
     if (text.isEmpty()) return lines;
     qsizetype start = 0;
@@ -19,17 +19,17 @@ QStringList SplitLines(const QString& text) {
     return lines;
 }
 
-bool IsBatchSeparator(const QString& line) {
-    const QString t = Trim(line);
+bool isBatchSeparator(const QString& line) {
+    const QString t = trim(line);
     return t.size() == 2 && (t[0] == u'G' || t[0] == u'g') && (t[1] == u'O' || t[1] == u'o');
 }
 
-QStringList SplitScript(const QString& script) {
+QStringList splitScript(const QString& script) {
     QStringList batches;
     QString batch;
-    const QStringList lines = SplitLines(script);
+    const QStringList lines = splitLines(script);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const bool separator = IsBatchSeparator(lines[i]);
+        const bool separator = isBatchSeparator(lines[i]);
         if (!separator) batch += lines[i] + QStringLiteral("\r\n");
         if (separator || i + 1 == lines.size()) {
             batches << batch;

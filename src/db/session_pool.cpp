@@ -9,78 +9,78 @@ namespace korvitan::db {
 namespace {
 
 DatabaseError connectionLostError() {
-    return DatabaseError::Simple(10005, 16, 255, 0, QStringLiteral("Connection to database lost (MultiThreadSQL)."),
+    return DatabaseError::simple(10005, 16, 255, 0, QStringLiteral("Connection to database lost (MultiThreadSQL)."),
                                  QStringLiteral("08S01"));
 }
 
 }  // namespace
 
 // Gives a borrowed session back however the operation ends.
-class TMultiThreadSQL::Borrow {
+class SessionPool::Borrow {
 public:
-    Borrow(TMultiThreadSQL& pool, const QString& signature) : pool_(pool), sql_(pool.GetSQL(signature)) {}
-    ~Borrow() { pool_.ReturnSQL(sql_); }
+    Borrow(SessionPool& pool, const QString& signature) : pool_(pool), sql_(pool.getSQL(signature)) {}
+    ~Borrow() { pool_.returnSQL(sql_); }
     Borrow(const Borrow&) = delete;
     Borrow& operator=(const Borrow&) = delete;
-    TSQL* operator->() const { return sql_; }
+    SqlSession* operator->() const { return sql_; }
 
 private:
-    TMultiThreadSQL& pool_;
-    TSQL* sql_;
+    SessionPool& pool_;
+    SqlSession* sql_;
 };
 
-TMultiThreadSQL::TMultiThreadSQL(int aMaxPocetSQL) {
-    const int count = aMaxPocetSQL > 0 ? aMaxPocetSQL : 1;
-    for (int i = 0; i < count; ++i) FList.push_back(std::make_unique<TSQL>(this));
+SessionPool::SessionPool(int maxPocetSQL) {
+    const int count = maxPocetSQL > 0 ? maxPocetSQL : 1;
+    for (int i = 0; i < count; ++i) list_.push_back(std::make_unique<SqlSession>(this));
 }
 
-TMultiThreadSQL::~TMultiThreadSQL() = default;
+SessionPool::~SessionPool() = default;
 
-bool TMultiThreadSQL::OpenSQLServer(const QString& ApplicationName, QString& ErrMsg, const QString& NazevSer,
+bool SessionPool::open(const QString& ApplicationName, QString& ErrMsg, const QString& NazevSer,
                                     const QString& NazevDB, const QString& UserName, const QString& Heslo,
                                     bool NTAutority) {
-    FApplicationName = ApplicationName;
-    FNazevSer = NazevSer;
-    FNazevDB = NazevDB;
-    FUserName = UserName;
-    FHeslo = Heslo;
-    FNTAutority = NTAutority;
-    CloseSQLServer();
-    if (FList.empty()) return false;
-    return FList.front()->OpenSQLServer(FApplicationName + QStringLiteral("_1"), ErrMsg, FNazevSer, FNazevDB,
-                                        FUserName, FHeslo, FNTAutority);
+    applicationName_ = ApplicationName;
+    nazevSer_ = NazevSer;
+    nazevDB_ = NazevDB;
+    userName_ = UserName;
+    heslo_ = Heslo;
+    ntAutority_ = NTAutority;
+    close();
+    if (list_.empty()) return false;
+    return list_.front()->open(applicationName_ + QStringLiteral("_1"), ErrMsg, nazevSer_, nazevDB_,
+                                        userName_, heslo_, ntAutority_);
 }
 
-void TMultiThreadSQL::CloseSQLServer() {
-    for (auto& session : FList) session->CloseSQLServer();
+void SessionPool::close() {
+    for (auto& session : list_) session->close();
 }
 
-bool TMultiThreadSQL::takeSQL(TSQL& session, int position, quint32 threadId, const QString& aPodpis) {
-    if (!session.IsSQLOpen()) {
+bool SessionPool::takeSQL(SqlSession& session, int position, quint32 threadId, const QString& podpis) {
+    if (!session.isOpen()) {
         QString error;
-        if (!session.OpenSQLServer(FApplicationName + u'_' + QString::number(position), error, FNazevSer, FNazevDB,
-                                   FUserName, FHeslo, FNTAutority))
+        if (!session.open(applicationName_ + u'_' + QString::number(position), error, nazevSer_, nazevDB_,
+                                   userName_, heslo_, ntAutority_))
             return false;
     }
-    ++session.FInUse;
-    session.FThreadIDInUse = threadId;
-    session.FPodpis = aPodpis;  // the latest borrow's signature counts
+    ++session.inUse_;
+    session.threadIDInUse_ = threadId;
+    session.podpis_ = podpis;  // the latest borrow's signature counts
     return true;
 }
 
-TSQL* TMultiThreadSQL::GetSQL(const QString& aPodpis) {
-    const quint32 threadId = CurrentThreadId();
+SqlSession* SessionPool::getSQL(const QString& podpis) {
+    const quint32 threadId = currentThreadId();
     for (;;) {
         {
-            std::lock_guard lock(FLock);
+            std::lock_guard lock(lock_);
             int chosen = -1;
-            for (size_t i = 0; i < FList.size() && chosen < 0; ++i)
-                if (FList[i]->FThreadIDInUse == threadId) chosen = static_cast<int>(i);
-            for (size_t i = 0; i < FList.size() && chosen < 0; ++i)
-                if (FList[i]->FInUse == 0) chosen = static_cast<int>(i);
+            for (size_t i = 0; i < list_.size() && chosen < 0; ++i)
+                if (list_[i]->threadIDInUse_ == threadId) chosen = static_cast<int>(i);
+            for (size_t i = 0; i < list_.size() && chosen < 0; ++i)
+                if (list_[i]->inUse_ == 0) chosen = static_cast<int>(i);
             if (chosen >= 0) {
-                TSQL& session = *FList[static_cast<size_t>(chosen)];
-                if (!takeSQL(session, chosen + 1, threadId, aPodpis)) throw connectionLostError();
+                SqlSession& session = *list_[static_cast<size_t>(chosen)];
+                if (!takeSQL(session, chosen + 1, threadId, podpis)) throw connectionLostError();
                 return &session;
             }
         }
@@ -88,65 +88,65 @@ TSQL* TMultiThreadSQL::GetSQL(const QString& aPodpis) {
     }
 }
 
-void TMultiThreadSQL::ReturnSQL(TSQL* aSQL) {
+void SessionPool::returnSQL(SqlSession* aSQL) {
     if (aSQL == nullptr) return;
-    std::lock_guard lock(FLock);
-    if (--aSQL->FInUse <= 0) {
-        aSQL->FInUse = 0;
-        aSQL->FThreadIDInUse = 0;
-        aSQL->FPodpis.clear();
+    std::lock_guard lock(lock_);
+    if (--aSQL->inUse_ <= 0) {
+        aSQL->inUse_ = 0;
+        aSQL->threadIDInUse_ = 0;
+        aSQL->podpis_.clear();
     }
 }
 
-int TMultiThreadSQL::InUse(const TSQL& session) const {
-    std::lock_guard lock(FLock);
-    return session.FInUse;
+int SessionPool::inUse(const SqlSession& session) const {
+    std::lock_guard lock(lock_);
+    return session.inUse_;
 }
 
-quint32 TMultiThreadSQL::ThreadInUse(const TSQL& session) const {
-    std::lock_guard lock(FLock);
-    return session.FThreadIDInUse;
+quint32 SessionPool::threadInUse(const SqlSession& session) const {
+    std::lock_guard lock(lock_);
+    return session.threadIDInUse_;
 }
 
-std::unique_ptr<TSQLQuery> TMultiThreadSQL::CreateQueryX(const QString& aPodpis) {
-    TSQL* sql = GetSQL(aPodpis);
+std::unique_ptr<SqlQuery> SessionPool::createQueryX(const QString& podpis) {
+    SqlSession* sql = getSQL(podpis);
     try {
-        return sql->CreateQuery();
+        return sql->createQuery();
     } catch (...) {
-        ReturnSQL(sql);
+        returnSQL(sql);
         throw;
     }
 }
 
-void TMultiThreadSQL::DestroyQuery(std::unique_ptr<TSQLQuery>& aQ) {
-    if (!aQ) return;
-    TSQL* sql = aQ->Session();
-    aQ.reset();
-    ReturnSQL(sql);
+void SessionPool::destroyQuery(std::unique_ptr<SqlQuery>& q) {
+    if (!q) return;
+    SqlSession* sql = q->Session();
+    q.reset();
+    returnSQL(sql);
 }
 
-void TMultiThreadSQL::ExecSQL(const QString& S, const QString& aPodpis) { Borrow(*this, aPodpis)->ExecSQL(S); }
+void SessionPool::execScript(const QString& S, const QString& podpis) { Borrow(*this, podpis)->execScript(S); }
 
-int TMultiThreadSQL::ExecProcSQL(const QString& procName, const ProcArgs& values, const QString& aPodpis) {
-    return Borrow(*this, aPodpis)->ExecProcSQL(procName, values);
+int SessionPool::execProc(const QString& procName, const ProcArgs& values, const QString& podpis) {
+    return Borrow(*this, podpis)->execProc(procName, values);
 }
 
-int TMultiThreadSQL::ExecProcSQL2(const QString& procName, const QStringList& aPar, const ProcArgs& values,
-                                  const QString& aPodpis) {
-    return Borrow(*this, aPodpis)->ExecProcSQL2(procName, aPar, values);
+int SessionPool::execProcWithParams(const QString& procName, const QStringList& par, const ProcArgs& values,
+                                  const QString& podpis) {
+    return Borrow(*this, podpis)->execProcWithParams(procName, par, values);
 }
 
-int TMultiThreadSQL::SELECT(const QString& aSelect, std::initializer_list<SelectTarget> aValues,
-                            const QString& aPodpis) {
-    return Borrow(*this, aPodpis)->SELECT(aSelect, aValues);
+int SessionPool::selectFirstRow(const QString& select, std::initializer_list<SelectTarget> aValues,
+                            const QString& podpis) {
+    return Borrow(*this, podpis)->selectFirstRow(select, aValues);
 }
 
-bool TMultiThreadSQL::IsEmptyTab(const QString& tabName, const QString& where, const QString& aPodpis) {
-    return Borrow(*this, aPodpis)->IsEmptyTab(tabName, where);
+bool SessionPool::isTableEmpty(const QString& tabName, const QString& where, const QString& podpis) {
+    return Borrow(*this, podpis)->isTableEmpty(tabName, where);
 }
 
-bool TMultiThreadSQL::ExistSQLObject(const QString& What, const QString& aPodpis) {
-    return Borrow(*this, aPodpis)->ExistSQLObject(What);
+bool SessionPool::objectExists(const QString& What, const QString& podpis) {
+    return Borrow(*this, podpis)->objectExists(What);
 }
 
 }  // namespace korvitan::db

@@ -13,74 +13,74 @@ const Variant kNull = Variant::Null();
 QString signatureLine(const QString& signature) { return QStringLiteral("/* ") + signature + QStringLiteral(" */"); }
 }  // namespace
 
-Currency Field::AsCurrency() const {
-    return Currency{IsNull() ? 0 : static_cast<qint64>(std::llround(value_.ToDouble() * 10000.0))};
+Currency Field::asCurrency() const {
+    return Currency{isNull() ? 0 : static_cast<qint64>(std::llround(value_.toDouble() * 10000.0))};
 }
 
-TSQLQuery::~TSQLQuery() = default;
+SqlQuery::~SqlQuery() = default;
 
-void TSQLQuery::SetText(const QString& text) { SQL = SplitLines(text); }
+void SqlQuery::setText(const QString& text) { SQL = splitLines(text); }
 
-QString TSQLQuery::StatementText() const {
+QString SqlQuery::statementText() const {
     QString text;
     for (const QString& line : SQL) text += line + QStringLiteral("\r\n");
     return text;
 }
 
-Field TSQLQuery::Fields(qsizetype index) const {
-    if (!active_ || Eof() || index < 0 || index >= FieldCount()) return Field(kNull);
-    return Field(rows_.At(current_, index));
+Field SqlQuery::fields(qsizetype index) const {
+    if (!active_ || eof() || index < 0 || index >= fieldCount()) return Field(kNull);
+    return Field(rows_.at(current_, index));
 }
 
-void TSQLQuery::Open() {
-    Close();
-    AddSignature();
+void SqlQuery::open() {
+    close();
+    addSignature();
     RowBuffer rows;
-    if (FSQL == nullptr) throw DatabaseError::Simple(0, 16, 1, 0, QStringLiteral("The query has no session."));
-    FSQL->run(StatementText(), &rows);
+    if (FSQL == nullptr) throw DatabaseError::simple(0, 16, 1, 0, QStringLiteral("The query has no session."));
+    FSQL->run(statementText(), &rows);
     rows_ = std::move(rows);
     current_ = 0;
     active_ = true;
 }
 
-void TSQLQuery::Close() {
+void SqlQuery::close() {
     active_ = false;
     rows_ = RowBuffer();
     current_ = 0;
-    RemoveSignature();
+    removeSignature();
 }
 
-void TSQLQuery::Execute() {
-    if (FSQL == nullptr) throw DatabaseError::Simple(0, 16, 1, 0, QStringLiteral("The query has no session."));
-    AddSignature();
+void SqlQuery::execute() {
+    if (FSQL == nullptr) throw DatabaseError::simple(0, 16, 1, 0, QStringLiteral("The query has no session."));
+    addSignature();
     try {
-        FSQL->run(StatementText(), nullptr);
+        FSQL->run(statementText(), nullptr);
     } catch (...) {
-        RemoveSignature();
+        removeSignature();
         throw;
     }
-    RemoveSignature();
+    removeSignature();
 }
 
-RowBuffer TSQLQuery::TakeRows() {
+RowBuffer SqlQuery::takeRows() {
     RowBuffer rows = std::move(rows_);
-    Close();
+    close();
     return rows;
 }
 
-void TSQLQuery::AddSignature() {
-    if (FSQL == nullptr || FSQL->Signature().isEmpty()) return;
-    FPodepsano = true;
-    SQL.insert(0, signatureLine(FSQL->Signature()));
+void SqlQuery::addSignature() {
+    if (FSQL == nullptr || FSQL->signature().isEmpty()) return;
+    podepsano_ = true;
+    SQL.insert(0, signatureLine(FSQL->signature()));
 }
 
-void TSQLQuery::RemoveSignature() {
+void SqlQuery::removeSignature() {
     // Removed only while the line still reads as the session's signature does now, so a caller's
     // own first line is never taken away.
-    if (FPodepsano && FSQL != nullptr && !FSQL->Signature().isEmpty() && !SQL.isEmpty() &&
-        SQL.first() == signatureLine(FSQL->Signature()))
+    if (podepsano_ && FSQL != nullptr && !FSQL->signature().isEmpty() && !SQL.isEmpty() &&
+        SQL.first() == signatureLine(FSQL->signature()))
         SQL.removeFirst();
-    FPodepsano = false;
+    podepsano_ = false;
 }
 
 }  // namespace korvitan::db

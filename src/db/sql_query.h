@@ -10,70 +10,70 @@
 
 namespace korvitan::db {
 
-class TSQL;
+class SqlSession;
 
-// One column of the current row. A NULL reads as 0 or empty text, except through AsVariant.
+// One column of the current row. A NULL reads as 0 or empty text, except through asVariant.
 class Field {
 public:
     explicit Field(const Variant& value) : value_(value) {}
-    bool IsNull() const { return value_.IsNull() || value_.IsEmpty(); }
-    QString AsString() const { return IsNull() ? QString() : value_.ToString(); }
-    qint32 AsInteger() const { return IsNull() ? 0 : value_.ToInt(); }
-    double AsFloat() const { return IsNull() ? 0.0 : value_.ToDouble(); }
-    Currency AsCurrency() const;
-    bool AsBoolean() const { return IsNull() ? false : value_.ToBool(); }
-    const Variant& AsVariant() const { return value_; }
+    bool isNull() const { return value_.isNull() || value_.isEmpty(); }
+    QString asString() const { return isNull() ? QString() : value_.toString(); }
+    qint32 asInteger() const { return isNull() ? 0 : value_.toInt(); }
+    double asFloat() const { return isNull() ? 0.0 : value_.toDouble(); }
+    Currency asCurrency() const;
+    bool asBoolean() const { return isNull() ? false : value_.toBool(); }
+    const Variant& asVariant() const { return value_; }
 
 private:
     const Variant& value_;
 };
 
-class TSQLQuery {
+class SqlQuery {
 public:
-    ~TSQLQuery();
-    TSQLQuery(const TSQLQuery&) = delete;
-    TSQLQuery& operator=(const TSQLQuery&) = delete;
+    ~SqlQuery();
+    SqlQuery(const SqlQuery&) = delete;
+    SqlQuery& operator=(const SqlQuery&) = delete;
 
     // The statement text. Each entry is sent followed by CR LF; an entry may hold line breaks
     // of its own, which are sent as they stand.
     QStringList SQL;
-    void SetText(const QString& text);  // replaces SQL by the lines of text
+    void setText(const QString& text);  // replaces SQL by the lines of text
 
     // Runs the statement and fetches every row of its first result that has columns; later
     // results are read to their end so that their errors surface here.
-    void Open();
-    void Close();
+    void open();
+    void close();
     // Runs the statement and reads no rows.
-    void Execute();
-    void ExecSQL() { Execute(); }
+    void execute();
+    void execScript() { execute(); }
 
-    bool Active() const { return active_; }
-    qsizetype RecordCount() const { return rows_.RowCount(); }
-    qsizetype FieldCount() const { return rows_.ColumnCount(); }
-    const std::vector<ColumnInfo>& Columns() const { return rows_.Columns(); }
+    bool active() const { return active_; }
+    qsizetype recordCount() const { return rows_.rowCount(); }
+    qsizetype fieldCount() const { return rows_.columnCount(); }
+    const std::vector<ColumnInfo>& columns() const { return rows_.columns(); }
     // A column of the current row; a closed query or one past its last row reads NULLs.
-    Field Fields(qsizetype index) const;
-    bool Eof() const { return current_ >= rows_.RowCount(); }
-    void First() { current_ = 0; }
-    void Next() {
-        if (!Eof()) ++current_;
+    Field fields(qsizetype index) const;
+    bool eof() const { return current_ >= rows_.rowCount(); }
+    void first() { current_ = 0; }
+    void next() {
+        if (!eof()) ++current_;
     }
 
     // Hands the fetched rows over and closes the query.
-    RowBuffer TakeRows();
+    RowBuffer takeRows();
 
-    TSQL* Session() const { return FSQL; }
+    SqlSession* Session() const { return FSQL; }
     // The text as the server receives it: every entry followed by CR LF.
-    QString StatementText() const;
+    QString statementText() const;
 
 private:
-    friend class TSQL;
-    explicit TSQLQuery(TSQL* session) : FSQL(session) {}
-    void AddSignature();
-    void RemoveSignature();
+    friend class SqlSession;
+    explicit SqlQuery(SqlSession* session) : FSQL(session) {}
+    void addSignature();
+    void removeSignature();
 
-    TSQL* FSQL = nullptr;
-    bool FPodepsano = false;
+    SqlSession* FSQL = nullptr;
+    bool podepsano_ = false;
     bool active_ = false;
     RowBuffer rows_;
     qsizetype current_ = 0;

@@ -57,7 +57,7 @@ QString trimTrailingBlanks(QString s) {
 // Reads one cell with SQLGetData; long text arrives in pieces.
 Variant readCell(SQLHSTMT stmt, SQLUSMALLINT column, Variant::Type type, bool trimBlanks) {
     SQLLEN indicator = 0;
-    auto check = [&](SQLRETURN rc) { return odbc::Check(rc, SQL_HANDLE_STMT, stmt); };
+    auto check = [&](SQLRETURN rc) { return odbc::check(rc, SQL_HANDLE_STMT, stmt); };
     switch (type) {
         case Variant::Type::Integer: {
             SQLBIGINT v = 0;
@@ -80,7 +80,7 @@ Variant readCell(SQLHSTMT stmt, SQLUSMALLINT column, Variant::Type type, bool tr
             if (indicator == SQL_NULL_DATA) return Variant::Null();
             const QDateTime dt(QDate(ts.year, ts.month, ts.day),
                                QTime(ts.hour, ts.minute, ts.second, static_cast<int>(ts.fraction / 1'000'000)));
-            return Variant(FromQDateTime(dt));
+            return Variant(fromQDateTime(dt));
         }
         default: break;
     }
@@ -95,7 +95,7 @@ Variant readCell(SQLHSTMT stmt, SQLUSMALLINT column, Variant::Type type, bool tr
         const bool more = indicator == SQL_NO_TOTAL || indicator / 2 > capacity;
         const qsizetype chars = more ? capacity : indicator / 2;
         if (!more && text.isEmpty()) {  // the common case: the whole value in one piece
-            text = odbc::FromWide(buffer, chars);
+            text = odbc::fromWide(buffer, chars);
             break;
         }
         text.append(reinterpret_cast<const QChar*>(buffer), chars);
@@ -111,18 +111,18 @@ void fetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, RowBuffer& rows) {
         SQLWCHAR name[256] = {};
         SQLSMALLINT nameLength = 0, sqlType = 0, decimals = 0, nullable = 0;
         SQLULEN size = 0;
-        odbc::Check(SQLDescribeColW(stmt, i, name, 256, &nameLength, &sqlType, &size, &decimals, &nullable),
+        odbc::check(SQLDescribeColW(stmt, i, name, 256, &nameLength, &sqlType, &size, &decimals, &nullable),
                     SQL_HANDLE_STMT, stmt);
-        columns.push_back({odbc::FromWide(name, std::min<SQLSMALLINT>(nameLength, 255)), variantTypeOf(sqlType)});
+        columns.push_back({odbc::fromWide(name, std::min<SQLSMALLINT>(nameLength, 255)), variantTypeOf(sqlType)});
         trim.push_back(isFixedOrVarChar(sqlType));
     }
     rows = RowBuffer(std::move(columns));
     for (;;) {
         const SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA) break;
-        odbc::Check(rc, SQL_HANDLE_STMT, stmt);
+        odbc::check(rc, SQL_HANDLE_STMT, stmt);
         for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i)
-            rows.Append(readCell(stmt, i, rows.Columns()[i - 1].type, trim[i - 1]));
+            rows.append(readCell(stmt, i, rows.columns()[i - 1].type, trim[i - 1]));
     }
 }
 
@@ -133,7 +133,7 @@ void fetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, RowBuffer& rows) {
 QString connectionValue(const QString& v, bool freeTds) {
     if (!v.contains(u';') && !v.contains(u'{') && !v.contains(u'}') && v == v.trimmed()) return v;
     if (!freeTds) return u'{' + QString(v).replace(u'}', QStringLiteral("}}")) + u'}';
-    if (v.contains(QStringLiteral("};"))) throw DatabaseError::Simple(0, 16, 1, 0, kFreeTdsCannotPass);
+    if (v.contains(QStringLiteral("};"))) throw DatabaseError::simple(0, 16, 1, 0, kFreeTdsCannotPass);
     return u'{' + v + u'}';
 }
 
@@ -141,7 +141,7 @@ QString connectionValue(const QString& v, bool freeTds) {
 QString checkedSetting(const QString& key, const QString& value, const QStringList& allowed) {
     const QString word = value.trimmed().toLower();
     if (word.isEmpty() || allowed.contains(word)) return word;
-    throw DatabaseError::Simple(0, 16, 1, 0,
+    throw DatabaseError::simple(0, 16, 1, 0,
                                 QStringLiteral("Neplatná hodnota %1=%2 v Korvitan.ini; povolené jsou: %3.")
                                     .arg(key, value, allowed.join(QStringLiteral(", "))));
 }
@@ -168,7 +168,7 @@ QStringList encryptionKeywords(const Encryption& e, bool freeTds) {
 }
 
 DatabaseError notOpenError() {
-    return DatabaseError::Simple(0, 16, 1, 0, QStringLiteral("Connection is not open."), QStringLiteral("08003"));
+    return DatabaseError::simple(0, 16, 1, 0, QStringLiteral("Connection is not open."), QStringLiteral("08003"));
 }
 
 // The link is gone and connecting again failed: what the caller must hear is the loss; why the new
@@ -178,12 +178,12 @@ DatabaseError lostLinkError(const DatabaseError& reconnectError) {
     loss.sqlState = QStringLiteral("08S01");
     loss.message = loss.rawMessage = QStringLiteral("Communication link failure");
     std::vector<Diagnostic> records{loss};
-    records.insert(records.end(), reconnectError.Records().begin(), reconnectError.Records().end());
+    records.insert(records.end(), reconnectError.records().begin(), reconnectError.records().end());
     return DatabaseError(std::move(records));
 }
 
 bool isMissingDriver(const DatabaseError& e) {
-    for (const Diagnostic& d : e.Records()) {
+    for (const Diagnostic& d : e.records()) {
         if (d.sqlState == u"IM002" || d.sqlState == u"IM003") return true;
         if (d.rawMessage.contains(QStringLiteral("[Driver Manager]")) && d.rawMessage.contains(QStringLiteral("Can't open lib")))
             return true;
@@ -193,7 +193,7 @@ bool isMissingDriver(const DatabaseError& e) {
 
 }  // namespace
 
-QString DefaultDriverName() {
+QString defaultDriverName() {
 #ifdef _WIN32
     return QStringLiteral("ODBC Driver 18 for SQL Server");
 #else
@@ -201,7 +201,7 @@ QString DefaultDriverName() {
 #endif
 }
 
-QString SessionSettingsBatch() {
+QString sessionSettingsBatch() {
     return QStringLiteral(
         "SET NOCOUNT ON\rSET ANSI_NULLS ON\rSET ANSI_NULL_DFLT_ON ON\rSET ANSI_PADDING ON\rSET ANSI_WARNINGS ON\r"
         "SET QUOTED_IDENTIFIER ON\rSET CURSOR_CLOSE_ON_COMMIT OFF\rSET CONCAT_NULL_YIELDS_NULL ON\r"
@@ -209,8 +209,8 @@ QString SessionSettingsBatch() {
         "SET NUMERIC_ROUNDABORT OFF\rSET LOCK_TIMEOUT -1");
 }
 
-QString BuildConnectionString(const ConnectionParams& p) {
-    const QString driver = p.driver.isEmpty() ? DefaultDriverName() : p.driver;
+QString buildConnectionString(const ConnectionParams& p) {
+    const QString driver = p.driver.isEmpty() ? defaultDriverName() : p.driver;
     const bool freeTds = driver.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive);
     const auto value = [freeTds](const QString& v) { return connectionValue(v, freeTds); };
     QStringList parts;
@@ -231,62 +231,62 @@ QString BuildConnectionString(const ConnectionParams& p) {
 
 // ---- SelectTarget ----
 
-void SelectTarget::Assign(const Field& field) const {
+void SelectTarget::assign(const Field& field) const {
     struct Visitor {
         const Field& f;
-        void operator()(double* t) const { *t = f.AsFloat(); }
-        void operator()(Currency* t) const { *t = f.AsCurrency(); }
-        void operator()(Variant* t) const { *t = f.IsNull() ? Variant::Null() : f.AsVariant(); }
-        void operator()(qint64* t) const { *t = f.AsInteger(); }
+        void operator()(double* t) const { *t = f.asFloat(); }
+        void operator()(Currency* t) const { *t = f.asCurrency(); }
+        void operator()(Variant* t) const { *t = f.isNull() ? Variant::Null() : f.asVariant(); }
+        void operator()(qint64* t) const { *t = f.asInteger(); }
     };
-    if (target_.valueless_by_exception()) throw DatabaseError::Simple(0, 16, 1, 0, kUnsupportedTarget);
+    if (target_.valueless_by_exception()) throw DatabaseError::simple(0, 16, 1, 0, kUnsupportedTarget);
     std::visit(Visitor{field}, target_);
 }
 
-void SelectTarget::Reset() const {
+void SelectTarget::reset() const {
     struct Visitor {
         void operator()(double* t) const { *t = 0; }
         void operator()(Currency* t) const { *t = Currency{}; }
         void operator()(Variant* t) const { *t = Variant::Null(); }
         void operator()(qint64* t) const { *t = 0; }
     };
-    if (target_.valueless_by_exception()) throw DatabaseError::Simple(0, 16, 1, 0, kUnsupportedTarget);
+    if (target_.valueless_by_exception()) throw DatabaseError::simple(0, 16, 1, 0, kUnsupportedTarget);
     std::visit(Visitor{}, target_);
 }
 
-// ---- TSQL ----
+// ---- SqlSession ----
 
-TSQL::TSQL(TMultiThreadSQL* aMultiThreadSQL) : FMultiThreadSQL(aMultiThreadSQL) {}
+SqlSession::SqlSession(SessionPool* multiThreadSQL) : multiThreadSQL_(multiThreadSQL) {}
 
-TSQL::~TSQL() { CloseSQLServer(); }
+SqlSession::~SqlSession() { close(); }
 
-bool TSQL::OpenSQLServer(const QString& aApplicationName, QString& aErrMsg, const QString& aNazevSer,
-                         const QString& aNazevDB, const QString& aUserName, const QString& aHeslo, bool aNTAutority) {
-    aErrMsg.clear();
-    CloseSQLServer();
-    params_ = ConnectionParams{driver_, aApplicationName, aNazevSer, aNazevDB, aUserName, aHeslo, aNTAutority,
+bool SqlSession::open(const QString& aApplicationName, QString& errMsg, const QString& nazevSer,
+                         const QString& nazevDB, const QString& userName, const QString& heslo, bool ntAutority) {
+    errMsg.clear();
+    close();
+    params_ = ConnectionParams{driver_, aApplicationName, nazevSer, nazevDB, userName, heslo, ntAutority,
                                encryption_};
     try {
         connect();
         return true;
     } catch (const DatabaseError& e) {
-        CloseSQLServer();
-        aErrMsg = isMissingDriver(e) ? kMissingDriver + u'\r' + u'(' + e.Message() + u')'
-                                     : UserErrorText(e, ErrorPhase::Connecting, params_, kConnectTimeoutSeconds);
+        close();
+        errMsg = isMissingDriver(e) ? kMissingDriver + u'\r' + u'(' + e.message() + u')'
+                                     : userErrorText(e, ErrorPhase::Connecting, params_, kConnectTimeoutSeconds);
         return false;
     } catch (const std::exception& e) {
-        CloseSQLServer();
-        aErrMsg = QString::fromLocal8Bit(e.what());
+        close();
+        errMsg = QString::fromLocal8Bit(e.what());
         return false;
     }
 }
 
-void TSQL::connect() {
-    odbc::Connection dbc(odbc::Environment());
+void SqlSession::connect() {
+    odbc::Connection dbc(odbc::environment());
     // A server that accepts and never answers must not hang the sign-in.
     SQLSetConnectAttrW(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kConnectTimeoutSeconds), 0);
-    const QString connectionString = BuildConnectionString(params_);
-    odbc::Check(SQLDriverConnectW(dbc.get(), nullptr, odbc::Wide(connectionString),
+    const QString connectionString = buildConnectionString(params_);
+    odbc::check(SQLDriverConnectW(dbc.get(), nullptr, odbc::wide(connectionString),
                                   static_cast<SQLSMALLINT>(connectionString.size()), nullptr, 0, nullptr,
                                   SQL_DRIVER_NOPROMPT),
                 SQL_HANDLE_DBC, dbc.get());
@@ -299,12 +299,12 @@ void TSQL::connect() {
     }
 }
 
-void TSQL::afterConnect() {
-    FBylaDetekceZtratySpojeni = false;
+void SqlSession::afterConnect() {
+    bylaDetekceZtratySpojeni_ = false;
     // A loss while the settings go out fails this connect; it must not start another one.
     connecting_ = true;
     try {
-        ExecSQL(SessionSettingsBatch());
+        execScript(sessionSettingsBatch());
     } catch (...) {
         connecting_ = false;
         throw;
@@ -312,19 +312,19 @@ void TSQL::afterConnect() {
     connecting_ = false;
 }
 
-void TSQL::CloseSQLServer() {
+void SqlSession::close() {
     reconnectPending_ = false;
     dropConnection();
 }
 
-void TSQL::dropConnection() {
+void SqlSession::dropConnection() {
     if (!connection_) return;
     SQLDisconnect(connection_.get());
     connection_.reset();
 }
 
-bool TSQL::linkIsDead(const DatabaseError& error) const {
-    if (error.IsConnectionLoss()) return true;
+bool SqlSession::linkIsDead(const DatabaseError& error) const {
+    if (error.isConnectionLoss()) return true;
     if (!connection_) return false;
     SQLUINTEGER dead = SQL_CD_FALSE;
     if (!SQL_SUCCEEDED(SQLGetConnectAttrW(connection_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)))
@@ -332,7 +332,7 @@ bool TSQL::linkIsDead(const DatabaseError& error) const {
     return dead == SQL_CD_TRUE;
 }
 
-void TSQL::runOnce(const QString& text, RowBuffer* rows) {
+void SqlSession::runOnce(const QString& text, RowBuffer* rows) {
     if (!connection_)
         throw notOpenError();
     odbc::Statement stmt(connection_.get());
@@ -340,22 +340,22 @@ void TSQL::runOnce(const QString& text, RowBuffer* rows) {
     // A server that stops answering must not hold the program; the driver cancels the statement.
     if (queryTimeout_ > 0)
         SQLSetStmtAttrW(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_)), 0);
-    odbc::Check(SQLExecDirectW(h, odbc::Wide(text), static_cast<SQLINTEGER>(text.size())), SQL_HANDLE_STMT, h);
+    odbc::check(SQLExecDirectW(h, odbc::wide(text), static_cast<SQLINTEGER>(text.size())), SQL_HANDLE_STMT, h);
     bool fetched = rows == nullptr;
     for (;;) {
         SQLSMALLINT columns = 0;
-        odbc::Check(SQLNumResultCols(h, &columns), SQL_HANDLE_STMT, h);
+        odbc::check(SQLNumResultCols(h, &columns), SQL_HANDLE_STMT, h);
         if (!fetched && columns > 0) {
             fetchAll(h, columns, *rows);
             fetched = true;
         }
         const SQLRETURN rc = SQLMoreResults(h);
         if (rc == SQL_NO_DATA) break;
-        odbc::Check(rc, SQL_HANDLE_STMT, h);
+        odbc::check(rc, SQL_HANDLE_STMT, h);
     }
 }
 
-void TSQL::run(const QString& text, RowBuffer* rows) {
+void SqlSession::run(const QString& text, RowBuffer* rows) {
     if (connecting_) return runOnce(text, rows);
     if (!connection_) {
         if (!reconnectPending_)  // never opened, or closed on purpose: nothing to reconnect to
@@ -366,7 +366,7 @@ void TSQL::run(const QString& text, RowBuffer* rows) {
         runOnce(text, rows);
         return;
     } catch (const DatabaseError& e) {
-        if (KindOf(e, ErrorPhase::Working) == ErrorKind::TimedOut) {
+        if (kindOf(e, ErrorPhase::Working) == ErrorKind::TimedOut) {
             // Not run again: the server is slow or stuck, and a second wait would only double the
             // user's. A link the cancel left dead is connected again at the next statement.
             if (linkIsDead(e)) {
@@ -376,8 +376,8 @@ void TSQL::run(const QString& text, RowBuffer* rows) {
             throw;
         }
         if (!linkIsDead(e)) throw;
-        const bool firstLoss = !FBylaDetekceZtratySpojeni;
-        FBylaDetekceZtratySpojeni = true;
+        const bool firstLoss = !bylaDetekceZtratySpojeni_;
+        bylaDetekceZtratySpojeni_ = true;
         if (!firstLoss) throw;
     }
     // The link broke: connect again with the same parameters (which sends the settings and
@@ -387,7 +387,7 @@ void TSQL::run(const QString& text, RowBuffer* rows) {
     runOnce(text, rows);
 }
 
-void TSQL::reconnect() {
+void SqlSession::reconnect() {
     dropConnection();
     reconnectPending_ = true;
     try {
@@ -398,85 +398,85 @@ void TSQL::reconnect() {
     reconnectPending_ = false;
 }
 
-std::unique_ptr<TSQLQuery> TSQL::CreateQuery() { return std::unique_ptr<TSQLQuery>(new TSQLQuery(this)); }
+std::unique_ptr<SqlQuery> SqlSession::createQuery() { return std::unique_ptr<SqlQuery>(new SqlQuery(this)); }
 
-void TSQL::ExecSQL(const QString& sql, TSQLQuery* aSQLQuery) {
-    std::unique_ptr<TSQLQuery> own;
-    TSQLQuery* query = aSQLQuery;
+void SqlSession::execScript(const QString& sql, SqlQuery* sqlQuery) {
+    std::unique_ptr<SqlQuery> own;
+    SqlQuery* query = sqlQuery;
     if (query == nullptr) {
-        own = CreateQuery();
+        own = createQuery();
         query = own.get();
     }
-    for (const QString& batch : SplitScript(sql)) {
+    for (const QString& batch : splitScript(sql)) {
         if (batch.isEmpty()) continue;  // nothing to send between two separators
-        query->SetText(batch);
-        query->Execute();
+        query->setText(batch);
+        query->execute();
     }
 }
 
-void TSQL::ExecBatch(const QString& text) {
-    const std::unique_ptr<TSQLQuery> query = CreateQuery();
+void SqlSession::execBatch(const QString& text) {
+    const std::unique_ptr<SqlQuery> query = createQuery();
     query->SQL << text;
-    query->Execute();
+    query->execute();
 }
 
-int TSQL::SELECT(const QString& aSelect, std::initializer_list<SelectTarget> aValues) {
-    const std::unique_ptr<TSQLQuery> query = CreateQuery();
-    query->SQL << aSelect;
-    query->Open();
-    const int count = static_cast<int>(query->RecordCount());
-    const qsizetype n = std::min<qsizetype>(query->FieldCount(), static_cast<qsizetype>(aValues.size()));
+int SqlSession::selectFirstRow(const QString& select, std::initializer_list<SelectTarget> aValues) {
+    const std::unique_ptr<SqlQuery> query = createQuery();
+    query->SQL << select;
+    query->open();
+    const int count = static_cast<int>(query->recordCount());
+    const qsizetype n = std::min<qsizetype>(query->fieldCount(), static_cast<qsizetype>(aValues.size()));
     qsizetype i = 0;
     for (const SelectTarget& target : aValues) {
         if (i < n)
-            target.Assign(query->Fields(i));
+            target.assign(query->fields(i));
         else
-            target.Reset();
+            target.reset();
         ++i;
     }
     return count;
 }
 
-bool TSQL::IsEmptyTab(const QString& tabName, const QString& where) {
-    const QString condition = Trim(where).isEmpty() ? where : QStringLiteral("WHERE ") + where;
-    const std::unique_ptr<TSQLQuery> query = CreateQuery();
+bool SqlSession::isTableEmpty(const QString& tabName, const QString& where) {
+    const QString condition = trim(where).isEmpty() ? where : QStringLiteral("WHERE ") + where;
+    const std::unique_ptr<SqlQuery> query = createQuery();
     query->SQL << QStringLiteral("IF EXISTS(SELECT * FROM ") + tabName + u' ' + condition +
                       QStringLiteral(") SELECT 1 ELSE SELECT 0");
-    query->Open();
-    const bool empty = query->Fields(0).AsInteger() == 0;
-    query->Close();
+    query->open();
+    const bool empty = query->fields(0).asInteger() == 0;
+    query->close();
     return empty;
 }
 
-bool TSQL::ExistSQLObject(const QString& What) {
-    const std::unique_ptr<TSQLQuery> query = CreateQuery();
-    query->SetText(QStringLiteral("IF (OBJECT_ID(%1)IS NOT NULL) SELECT 1 ELSE SELECT 0").arg(NQuotedStr(What)));
-    query->Open();
-    const bool exists = query->Fields(0).AsInteger() == 1;
-    query->Close();
+bool SqlSession::objectExists(const QString& What) {
+    const std::unique_ptr<SqlQuery> query = createQuery();
+    query->setText(QStringLiteral("IF (OBJECT_ID(%1)IS NOT NULL) SELECT 1 ELSE SELECT 0").arg(nQuotedStr(What)));
+    query->open();
+    const bool exists = query->fields(0).asInteger() == 1;
+    query->close();
     return exists;
 }
 
-void TSQL::DropTempTab(const QString& tabName) {
-    ExecSQL(QStringLiteral("IF OBJECT_ID(N'tempdb..%1') IS NOT NULL BEGIN DROP TABLE %1 END").arg(tabName));
+void SqlSession::dropTempTable(const QString& tabName) {
+    execScript(QStringLiteral("IF OBJECT_ID(N'tempdb..%1') IS NOT NULL BEGIN DROP TABLE %1 END").arg(tabName));
 }
 
-int TSQL::ExecProcSQL(const QString& procName, const ProcArgs& values, TSQLQuery* aSQLQuery) {
-    return ExecProcSQL2(procName, {}, values, aSQLQuery);
+int SqlSession::execProc(const QString& procName, const ProcArgs& values, SqlQuery* sqlQuery) {
+    return execProcWithParams(procName, {}, values, sqlQuery);
 }
 
-int TSQL::ExecProcSQL2(const QString& procName, const QStringList& aPar, const ProcArgs& values,
-                       TSQLQuery* aSQLQuery) {
-    if (aSQLQuery != nullptr) {
-        ExecSQL(BuildProcCall(procName, aPar, values, false), aSQLQuery);
+int SqlSession::execProcWithParams(const QString& procName, const QStringList& par, const ProcArgs& values,
+                       SqlQuery* sqlQuery) {
+    if (sqlQuery != nullptr) {
+        execScript(buildProcCall(procName, par, values, false), sqlQuery);
         return -1000;
     }
-    const std::unique_ptr<TSQLQuery> query = CreateQuery();
-    query->SQL << QStringLiteral("DECLARE @ret integer") << BuildProcCall(procName, aPar, values, true)
+    const std::unique_ptr<SqlQuery> query = createQuery();
+    query->SQL << QStringLiteral("DECLARE @ret integer") << buildProcCall(procName, par, values, true)
                << QStringLiteral("SELECT @ret");
-    query->Open();
-    const int result = query->Fields(0).AsInteger();
-    query->Close();
+    query->open();
+    const int result = query->fields(0).asInteger();
+    query->close();
     return result;
 }
 

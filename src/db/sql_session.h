@@ -17,18 +17,18 @@
 
 namespace korvitan::db {
 
-class TMultiThreadSQL;
+class SessionPool;
 
 // A connect attempt gives up after this many seconds.
 inline constexpr int kConnectTimeoutSeconds = 5;
 
 // The ODBC driver used when the configuration names none.
-QString DefaultDriverName();
+QString defaultDriverName();
 
 // The 15 session settings sent after every connect, lines separated by CR.
-QString SessionSettingsBatch();
+QString sessionSettingsBatch();
 
-// Where SELECT copies a column: a caller's variable of one of four kinds. No other kind converts,
+// Where selectFirstRow copies a column: a caller's variable of one of four kinds. No other kind converts,
 // so a wrong target fails to compile.
 class SelectTarget {
 public:
@@ -41,8 +41,8 @@ public:
     template <class T>
     SelectTarget(const T&) = delete;
 
-    void Assign(const Field& field) const;
-    void Reset() const;
+    void assign(const Field& field) const;
+    void reset() const;
 
 private:
     std::variant<double*, Currency*, Variant*, qint64*> target_;
@@ -59,7 +59,7 @@ struct Encryption {
 };
 
 struct ConnectionParams {
-    QString driver;  // empty: DefaultDriverName()
+    QString driver;  // empty: defaultDriverName()
     QString applicationName;
     QString server;  // host, host,port or host\instance
     QString database;
@@ -71,61 +71,61 @@ struct ConnectionParams {
 
 // Throws DatabaseError for a value the driver cannot carry (FreeTDS: one holding "};") and for an
 // encryption setting that is none of the documented values.
-QString BuildConnectionString(const ConnectionParams& p);
+QString buildConnectionString(const ConnectionParams& p);
 
-class TSQL {
+class SqlSession {
 public:
-    explicit TSQL(TMultiThreadSQL* aMultiThreadSQL = nullptr);
-    ~TSQL();
-    TSQL(const TSQL&) = delete;
-    TSQL& operator=(const TSQL&) = delete;
+    explicit SqlSession(SessionPool* multiThreadSQL = nullptr);
+    ~SqlSession();
+    SqlSession(const SqlSession&) = delete;
+    SqlSession& operator=(const SqlSession&) = delete;
 
     // The ODBC driver for later opens; empty selects the default.
-    void SetDriverName(const QString& driver) { driver_ = driver; }
-    void SetEncryption(const Encryption& encryption) { encryption_ = encryption; }
+    void setDriverName(const QString& driver) { driver_ = driver; }
+    void setEncryption(const Encryption& encryption) { encryption_ = encryption; }
     // How long a statement waits for the server's answer; 0 waits as long as it takes.
-    void SetQueryTimeout(int seconds) { queryTimeout_ = std::max(seconds, 0); }
+    void setQueryTimeout(int seconds) { queryTimeout_ = std::max(seconds, 0); }
     int QueryTimeout() const { return queryTimeout_; }
-    // What the last OpenSQLServer connected to (or tried to).
-    const ConnectionParams& Params() const { return params_; }
+    // What the last open connected to (or tried to).
+    const ConnectionParams& params() const { return params_; }
 
     // Closes, then connects anew. Never throws: on failure returns false with the reason in
-    // aErrMsg, and the session stays closed.
-    bool OpenSQLServer(const QString& aApplicationName, QString& aErrMsg, const QString& aNazevSer,
-                       const QString& aNazevDB, const QString& aUserName, const QString& aHeslo, bool aNTAutority);
-    void CloseSQLServer();
-    // Open from a successful OpenSQLServer until CloseSQLServer; a lost link whose reconnect has
+    // errMsg, and the session stays closed.
+    bool open(const QString& aApplicationName, QString& errMsg, const QString& nazevSer,
+                       const QString& nazevDB, const QString& userName, const QString& heslo, bool ntAutority);
+    void close();
+    // Open from a successful open until close; a lost link whose reconnect has
     // not yet succeeded still counts as open, since the next operation connects again.
-    bool IsSQLOpen() const { return static_cast<bool>(connection_) || reconnectPending_; }
+    bool isOpen() const { return static_cast<bool>(connection_) || reconnectPending_; }
     // A connection is held now (it may still turn out dead at the next statement).
-    bool IsConnected() const { return static_cast<bool>(connection_); }
+    bool isConnected() const { return static_cast<bool>(connection_); }
 
     // Runs a script batch by batch, cut at lines that read GO. On the caller's query when given
     // (left open to its owner), else on one of its own.
-    void ExecSQL(const QString& sql, TSQLQuery* aSQLQuery = nullptr);
+    void execScript(const QString& sql, SqlQuery* sqlQuery = nullptr);
     // Runs text as one batch exactly as given: no cutting at GO lines, line breaks as they stand.
-    void ExecBatch(const QString& text);
-    std::unique_ptr<TSQLQuery> CreateQuery();
+    void execBatch(const QString& text);
+    std::unique_ptr<SqlQuery> createQuery();
 
-    // Opens aSelect and copies its first row into the targets; returns the number of rows.
-    int SELECT(const QString& aSelect, std::initializer_list<SelectTarget> aValues);
+    // Opens select and copies its first row into the targets; returns the number of rows.
+    int selectFirstRow(const QString& select, std::initializer_list<SelectTarget> aValues);
 
-    bool IsEmptyTab(const QString& tabName, const QString& where = {});
-    bool ExistSQLObject(const QString& What);
-    void DropTempTab(const QString& tabName);
+    bool isTableEmpty(const QString& tabName, const QString& where = {});
+    bool objectExists(const QString& What);
+    void dropTempTable(const QString& tabName);
 
     // A procedure's return status; -1000 when run on the caller's query (the status is not read).
-    int ExecProcSQL(const QString& procName, const ProcArgs& values, TSQLQuery* aSQLQuery = nullptr);
-    int ExecProcSQL2(const QString& procName, const QStringList& aPar, const ProcArgs& values,
-                     TSQLQuery* aSQLQuery = nullptr);
+    int execProc(const QString& procName, const ProcArgs& values, SqlQuery* sqlQuery = nullptr);
+    int execProcWithParams(const QString& procName, const QStringList& par, const ProcArgs& values,
+                     SqlQuery* sqlQuery = nullptr);
 
     // While not empty, every statement of this session starts with the line "/* signature */".
-    QString Signature() const { return FPodpis; }
-    void SetSignature(const QString& signature) { FPodpis = signature; }
+    QString signature() const { return podpis_; }
+    void setSignature(const QString& signature) { podpis_ = signature; }
 
 private:
-    friend class TSQLQuery;
-    friend class TMultiThreadSQL;
+    friend class SqlQuery;
+    friend class SessionPool;
 
     // Runs one batch, reconnecting once if the link was lost. Fills rows when given.
     void run(const QString& text, RowBuffer* rows);
@@ -141,14 +141,14 @@ private:
     QString driver_;
     Encryption encryption_;
     int queryTimeout_ = kDefaultQueryTimeoutSeconds;
-    bool FBylaDetekceZtratySpojeni = false;
+    bool bylaDetekceZtratySpojeni_ = false;
     bool connecting_ = false;
     bool reconnectPending_ = false;  // the link was lost and a reconnect has not yet succeeded
     // Pool marks, written under the pool's lock.
-    int FInUse = 0;
-    quint32 FThreadIDInUse = 0;
-    TMultiThreadSQL* FMultiThreadSQL = nullptr;
-    QString FPodpis;
+    int inUse_ = 0;
+    quint32 threadIDInUse_ = 0;
+    SessionPool* multiThreadSQL_ = nullptr;
+    QString podpis_;
 };
 
 }  // namespace korvitan::db

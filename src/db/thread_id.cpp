@@ -9,7 +9,7 @@
 
 namespace korvitan::db {
 
-quint32 CurrentThreadId() {
+quint32 currentThreadId() {
 #ifdef _WIN32
     return static_cast<quint32>(GetCurrentThreadId());
 #else

@@ -5,6 +5,6 @@
 namespace korvitan::db {
 
 // The operating system's id of the calling thread; never 0.
-quint32 CurrentThreadId();
+quint32 currentThreadId();
 
 }  // namespace korvitan::db

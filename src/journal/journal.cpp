@@ -13,24 +13,24 @@ QString lines(std::initializer_list<QString> parts) {
     return list.join(u'\r');
 }
 
-QString eventTime(TDateTime aCasVarovaniZmena) {
-    return IIF(aCasVarovaniZmena.value == 0, QStringLiteral("GETDATE()"), NQuotedStr(SQLDateTimeText(aCasVarovaniZmena)));
+QString eventTime(DateTime casVarovaniZmena) {
+    return IIF(casVarovaniZmena.value == 0, QStringLiteral("GETDATE()"), nQuotedStr(sqlDateTimeText(casVarovaniZmena)));
 }
 
 QString activityOrNull(qint32 code) { return code == -1 ? QStringLiteral("NULL") : QString::number(code); }
 
 // "number - name" of a joined ERP row, empty when the row is missing.
 QString objectText(qint32 id, const db::Field& number, const db::Field& name) {
-    return IIF(id > 0, number.AsString() + QStringLiteral(" - ") + name.AsString(), QString());
+    return IIF(id > 0, number.asString() + QStringLiteral(" - ") + name.asString(), QString());
 }
 
 // Notes go out with CR LF line ends (the closing row copies the open row's), whatever the editor
 // used: other programs reading the journal rely on them.
-QString noteOrNull(const QString& note) { return SQLStrOrNull(WithCrLfLineBreaks(note)); }
+QString noteOrNull(const QString& note) { return sqlStrOrNull(withCrLfLineBreaks(note)); }
 
 }  // namespace
 
-QString CreateJournalTableStatement() {
+QString createJournalTableStatement() {
     return lines({
         "CREATE TABLE dbo.GTabExtEvidenceUkolu( ",
         "  ID int IDENTITY (1, 1) NOT NULL, ",
@@ -55,7 +55,7 @@ QString CreateJournalTableStatement() {
     });
 }
 
-QString LoadOpenTaskStatement() {
+QString loadOpenTaskStatement() {
     return lines({
         "SELECT G.ID, G.DatumPor, G.TypCinnosti, ",
         "       Z.ID, Z.CisloZakazky, Z.Nazev, ",
@@ -73,17 +73,17 @@ QString LoadOpenTaskStatement() {
     });
 }
 
-QString CloseOpenTaskStatement(bool aDokonceno, const PauseState& pause, TDateTime aCasVarovaniZmena) {
+QString closeOpenTaskStatement(bool dokonceno, const PauseState& pause, DateTime casVarovaniZmena) {
     const QString pausePart =
-        pause.gCasPreruseni.value == 0
+        pause.casPreruseni.value == 0
             ? QString()
-            : QStringLiteral("-DATEDIFF(second, '") + SQLDateTimeText(pause.gCasPreruseni) + QStringLiteral("', @Ted)");
+            : QStringLiteral("-DATEDIFF(second, '") + sqlDateTimeText(pause.casPreruseni) + QStringLiteral("', @Ted)");
     // Half a second goes to the even neighbour, as the workstation's rounding does.
-    const qint64 pauseSeconds = static_cast<qint64>(std::nearbyint(pause.gDobaPreruseni * kSecondsPerDay));
+    const qint64 pauseSeconds = static_cast<qint64>(std::nearbyint(pause.dobaPreruseni * kSecondsPerDay));
     return lines({
         "/*frMain002*/",
         "DECLARE @Ted datetime ",
-        "SET @Ted=" + eventTime(aCasVarovaniZmena) + " ",
+        "SET @Ted=" + eventTime(casVarovaniZmena) + " ",
         // One transaction: a link lost before the commit leaves nothing, one lost after it leaves
         // no open row, so running the batch again after a lost reply cannot close the task twice.
         "BEGIN TRANSACTION ",
@@ -92,7 +92,7 @@ QString CloseOpenTaskStatement(bool aDokonceno, const PauseState& pause, TDateTi
         QStringLiteral("  SELECT ID, %1, IDZakazka, IDKmenZbozi, IDOrg, IDStredisko, IDNO, TypCinnosti, %2, Poznamka, "
                        "DATEDIFF(second, DatumPor, @Ted)-%3%4, SUSER_SNAME(), @Ted ")
             .arg(kAkceClose)
-            .arg(aDokonceno ? 1 : 0)
+            .arg(dokonceno ? 1 : 0)
             .arg(pauseSeconds)
             .arg(pausePart),
         "    FROM GTabExtEvidenceUkolu ",
@@ -105,7 +105,7 @@ QString CloseOpenTaskStatement(bool aDokonceno, const PauseState& pause, TDateTi
     });
 }
 
-QString StartTaskStatement(const TaskValues& v, TDateTime aCasVarovaniZmena) {
+QString startTaskStatement(const TaskValues& v, DateTime casVarovaniZmena) {
     return lines({
         "/*frMain003*/",
         // Only while no task is open: running it again after a lost reply must not open a second one.
@@ -113,63 +113,63 @@ QString StartTaskStatement(const TaskValues& v, TDateTime aCasVarovaniZmena) {
         "INSERT INTO GTabExtEvidenceUkolu(Akce, IDZakazka, IDKmenZbozi, IDOrg, IDStredisko, IDNO, TypCinnosti, "
         "Dokonceno, Poznamka, Autor, DatumPor) ",
         QStringLiteral("  VALUES(%1, %2, %3, %4, %5, %6, %7, 0, %8, SUSER_SNAME(), %9)")
-            .arg(QString::number(kAkceOpen), SQLIntOrNull(v.aIDZakazka), SQLIntOrNull(v.aIDKmenZbozi),
-                 SQLIntOrNull(v.aIDOrg), SQLIntOrNull(v.aIDStredisko), SQLIntOrNull(v.aIDNO),
-                 activityOrNull(v.aTypCinnosti), noteOrNull(v.aPoznamka), eventTime(aCasVarovaniZmena)),
+            .arg(QString::number(kAkceOpen), sqlIntOrNull(v.idZakazka), sqlIntOrNull(v.idKmenZbozi),
+                 sqlIntOrNull(v.idOrg), sqlIntOrNull(v.idStredisko), sqlIntOrNull(v.idno),
+                 activityOrNull(v.typCinnosti), noteOrNull(v.poznamka), eventTime(casVarovaniZmena)),
     });
 }
 
-QString UpdateOpenTaskStatement(const TaskValues& v) {
+QString updateOpenTaskStatement(const TaskValues& v) {
     return lines({
         "/*frMain004*/",
         QStringLiteral("UPDATE GTabExtEvidenceUkolu SET IDZakazka=%1, IDKmenZbozi=%2, IDOrg=%3, IDStredisko=%4, "
                        "IDNO=%5, TypCinnosti=%6, Poznamka=%7 ")
-            .arg(SQLIntOrNull(v.aIDZakazka), SQLIntOrNull(v.aIDKmenZbozi), SQLIntOrNull(v.aIDOrg),
-                 SQLIntOrNull(v.aIDStredisko), SQLIntOrNull(v.aIDNO), activityOrNull(v.aTypCinnosti),
-                 noteOrNull(v.aPoznamka)),
+            .arg(sqlIntOrNull(v.idZakazka), sqlIntOrNull(v.idKmenZbozi), sqlIntOrNull(v.idOrg),
+                 sqlIntOrNull(v.idStredisko), sqlIntOrNull(v.idno), activityOrNull(v.typCinnosti),
+                 noteOrNull(v.poznamka)),
         "WHERE Autor=SUSER_SNAME() AND IDKolegy IS NULL ",
     });
 }
 
-void Journal::CreateJournalTable() {
-    if (!sql_.ExistSQLObject(QStringLiteral("GTabExtEvidenceUkolu"))) sql_.ExecBatch(CreateJournalTableStatement());
+void Journal::createJournalTable() {
+    if (!sql_.objectExists(QStringLiteral("GTabExtEvidenceUkolu"))) sql_.execBatch(createJournalTableStatement());
 }
 
-OpenTask Journal::LoadOpenTask() {
+OpenTask Journal::loadOpenTask() {
     OpenTask task;
-    const std::unique_ptr<db::TSQLQuery> q = sql_.CreateQuery();
-    q->SQL << LoadOpenTaskStatement();
-    q->Open();
-    if (q->RecordCount() > 0) {
-        task.FIDLastAkce = q->Fields(0).AsInteger();
-        task.FCasZahajeni = q->Fields(1).AsVariant().ToDateTime();
-        task.FTypCinnosti = VarCoalesce(q->Fields(2).AsVariant(), Variant(-1)).ToInt();
-        task.FIDZakazka = q->Fields(3).AsInteger();
-        task.FZakazka = objectText(task.FIDZakazka, q->Fields(4), q->Fields(5));
-        task.FIDKmenZbozi = q->Fields(6).AsInteger();
-        task.FKmenZbozi = objectText(task.FIDKmenZbozi, q->Fields(7), q->Fields(8));
-        task.FIDOrg = q->Fields(9).AsInteger();
-        task.FOrganizace = objectText(task.FIDOrg, q->Fields(10), q->Fields(11));
-        task.FIDStredisko = q->Fields(12).AsInteger();
-        task.FStredisko = objectText(task.FIDStredisko, q->Fields(13), q->Fields(14));
-        task.FIDNO = q->Fields(15).AsInteger();
-        task.FNO = objectText(task.FIDNO, q->Fields(16), q->Fields(17));
-        task.FPoznamka = WithLfLineBreaks(q->Fields(18).AsString());
+    const std::unique_ptr<db::SqlQuery> q = sql_.createQuery();
+    q->SQL << loadOpenTaskStatement();
+    q->open();
+    if (q->recordCount() > 0) {
+        task.idLastAkce = q->fields(0).asInteger();
+        task.casZahajeni = q->fields(1).asVariant().toDateTime();
+        task.typCinnosti = varCoalesce(q->fields(2).asVariant(), Variant(-1)).toInt();
+        task.idZakazka = q->fields(3).asInteger();
+        task.zakazka = objectText(task.idZakazka, q->fields(4), q->fields(5));
+        task.idKmenZbozi = q->fields(6).asInteger();
+        task.kmenZbozi = objectText(task.idKmenZbozi, q->fields(7), q->fields(8));
+        task.idOrg = q->fields(9).asInteger();
+        task.organizace = objectText(task.idOrg, q->fields(10), q->fields(11));
+        task.idStredisko = q->fields(12).asInteger();
+        task.stredisko = objectText(task.idStredisko, q->fields(13), q->fields(14));
+        task.FIDNO = q->fields(15).asInteger();
+        task.FNO = objectText(task.FIDNO, q->fields(16), q->fields(17));
+        task.poznamka = withLfLineBreaks(q->fields(18).asString());
     }
-    q->Close();
+    q->close();
     return task;
 }
 
-void Journal::CloseOpenTask(bool aDokonceno, PauseState& pause, TDateTime aCasVarovaniZmena) {
+void Journal::closeOpenTask(bool dokonceno, PauseState& pause, DateTime casVarovaniZmena) {
     try {
-        sql_.ExecBatch(CloseOpenTaskStatement(aDokonceno, pause, aCasVarovaniZmena));
+        sql_.execBatch(closeOpenTaskStatement(dokonceno, pause, casVarovaniZmena));
     } catch (const db::DatabaseError& e) {
         // An error that aborts the batch leaves its transaction open on the connection, where it
         // would swallow every later write; end it before the error goes on. A lost link took the
         // transaction with it, and connecting again just for this would only delay the error.
-        if (sql_.IsConnected() && !e.IsConnectionLoss()) {
+        if (sql_.isConnected() && !e.isConnectionLoss()) {
             try {
-                sql_.ExecBatch(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"));
+                sql_.execBatch(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"));
             } catch (const db::DatabaseError&) {  // the first error is the one to report
             }
         }
@@ -178,12 +178,12 @@ void Journal::CloseOpenTask(bool aDokonceno, PauseState& pause, TDateTime aCasVa
     pause = PauseState{};
 }
 
-void Journal::StartTask(const TaskValues& v, PauseState& pause, TDateTime& aCasVarovaniZmena) {
-    CloseOpenTask(false, pause, aCasVarovaniZmena);
-    sql_.ExecBatch(StartTaskStatement(v, aCasVarovaniZmena));
-    aCasVarovaniZmena = TDateTime();
+void Journal::startTask(const TaskValues& v, PauseState& pause, DateTime& casVarovaniZmena) {
+    closeOpenTask(false, pause, casVarovaniZmena);
+    sql_.execBatch(startTaskStatement(v, casVarovaniZmena));
+    casVarovaniZmena = DateTime();
 }
 
-void Journal::UpdateOpenTask(const TaskValues& v) { sql_.ExecBatch(UpdateOpenTaskStatement(v)); }
+void Journal::updateOpenTask(const TaskValues& v) { sql_.execBatch(updateOpenTaskStatement(v)); }
 
 }  // namespace korvitan::journal

@@ -25,64 +25,64 @@ inline constexpr int kAkceClose = 11;
 // What the user books a task to. Identifiers are 0 for none, the activity type -1 for none.
 // Notes break lines with LF here and with CR LF in the table.
 struct TaskValues {
-    qint32 aIDZakazka = 0;
-    qint32 aIDKmenZbozi = 0;
-    qint32 aIDOrg = 0;
-    qint32 aIDStredisko = 0;
-    qint32 aIDNO = 0;
-    qint32 aTypCinnosti = -1;
-    QString aPoznamka;
+    qint32 idZakazka = 0;
+    qint32 idKmenZbozi = 0;
+    qint32 idOrg = 0;
+    qint32 idStredisko = 0;
+    qint32 idno = 0;
+    qint32 typCinnosti = -1;
+    QString poznamka;
 };
 
 // The user's open journal row as the main form keeps it.
 struct OpenTask {
-    qint32 FIDLastAkce = 0;  // 0: no task open
-    TDateTime FCasZahajeni;
-    qint32 FTypCinnosti = -1;
-    qint32 FIDZakazka = 0;
-    qint32 FIDKmenZbozi = 0;
-    qint32 FIDOrg = 0;
-    qint32 FIDStredisko = 0;
+    qint32 idLastAkce = 0;  // 0: no task open
+    DateTime casZahajeni;
+    qint32 typCinnosti = -1;
+    qint32 idZakazka = 0;
+    qint32 idKmenZbozi = 0;
+    qint32 idOrg = 0;
+    qint32 idStredisko = 0;
     qint32 FIDNO = 0;
-    QString FZakazka;     // number " - " name, empty when none
-    QString FKmenZbozi;
-    QString FOrganizace;
-    QString FStredisko;
+    QString zakazka;     // number " - " name, empty when none
+    QString kmenZbozi;
+    QString organizace;
+    QString stredisko;
     QString FNO;
-    QString FPoznamka;
+    QString poznamka;
 };
 
 // The workstation's pause accounting of the open task.
 struct PauseState {
-    TDateTime gCasPreruseni;   // start of the running pause; 0 when none runs
-    double gDobaPreruseni = 0;  // finished pauses, in days
+    DateTime casPreruseni;   // start of the running pause; 0 when none runs
+    double dobaPreruseni = 0;  // finished pauses, in days
 };
 
 // The statements, composed exactly as they are sent. Lines are separated by CR.
-QString CreateJournalTableStatement();
-QString LoadOpenTaskStatement();
-// aCasVarovaniZmena: the workstation time to book instead of the server's now; 0 for GETDATE().
-QString CloseOpenTaskStatement(bool aDokonceno, const PauseState& pause, TDateTime aCasVarovaniZmena);
-QString StartTaskStatement(const TaskValues& v, TDateTime aCasVarovaniZmena);
-QString UpdateOpenTaskStatement(const TaskValues& v);
+QString createJournalTableStatement();
+QString loadOpenTaskStatement();
+// casVarovaniZmena: the workstation time to book instead of the server's now; 0 for GETDATE().
+QString closeOpenTaskStatement(bool dokonceno, const PauseState& pause, DateTime casVarovaniZmena);
+QString startTaskStatement(const TaskValues& v, DateTime casVarovaniZmena);
+QString updateOpenTaskStatement(const TaskValues& v);
 
 // Sends the journal statements on a session. Each statement goes as one batch exactly as
 // composed, so a note is stored as typed whatever lines it holds.
 class Journal {
 public:
-    explicit Journal(db::TSQL& sql) : sql_(sql) {}
+    explicit Journal(db::SqlSession& sql) : sql_(sql) {}
 
-    void CreateJournalTable();
+    void createJournalTable();
     // The user's open row; a default OpenTask when there is none.
-    OpenTask LoadOpenTask();
+    OpenTask loadOpenTask();
     // Writes the closing row and clears the pause accounting.
-    void CloseOpenTask(bool aDokonceno, PauseState& pause, TDateTime aCasVarovaniZmena);
-    // Closes the running task and inserts the new open row; clears aCasVarovaniZmena.
-    void StartTask(const TaskValues& v, PauseState& pause, TDateTime& aCasVarovaniZmena);
-    void UpdateOpenTask(const TaskValues& v);
+    void closeOpenTask(bool dokonceno, PauseState& pause, DateTime casVarovaniZmena);
+    // Closes the running task and inserts the new open row; clears casVarovaniZmena.
+    void startTask(const TaskValues& v, PauseState& pause, DateTime& casVarovaniZmena);
+    void updateOpenTask(const TaskValues& v);
 
 private:
-    db::TSQL& sql_;
+    db::SqlSession& sql_;
 };
 
 }  // namespace korvitan::journal

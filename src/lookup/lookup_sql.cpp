@@ -10,33 +10,33 @@ QString AndPrefix(const QString& aWHERE) {
     return aWHERE.isEmpty() ? QString() : u'(' + aWHERE + QStringLiteral(") AND ");
 }
 
-QString LikePrefix(const QString& aColumn, const QString& aText) {
+QString LikePrefix(const QString& column, const QString& text) {
     // "[" would open a character class, so "[A] F" would find "A Firma"; "[[]" is the bracket itself.
-    QString pattern = aText;
+    QString pattern = text;
     pattern.replace(u'[', QStringLiteral("[[]"));
-    return aColumn + QStringLiteral(" LIKE ") + NQuotedStr(pattern + u'%');
+    return column + QStringLiteral(" LIKE ") + nQuotedStr(pattern + u'%');
 }
 
 }  // namespace
 
-QString ListStatement(const QString& aSELECT, const QString& aWHERE, qint32 aID, const QString& aColumn,
-                      const QString& aDataColumn) {
+QString listStatement(const QString& select, const QString& aWHERE, qint32 id, const QString& column,
+                      const QString& dataColumn) {
     QString where = aWHERE;
     // Without a column there is nothing the typed text could be compared with; a filter with an
     // empty column name would only make the server reject the statement.
-    if (aID == 0 && !aDataColumn.isEmpty() && !aColumn.isEmpty())
-        where = AndPrefix(aWHERE) + LikePrefix(aColumn, aDataColumn);
+    if (id == 0 && !dataColumn.isEmpty() && !column.isEmpty())
+        where = AndPrefix(aWHERE) + LikePrefix(column, dataColumn);
     if (!where.isEmpty()) where = QStringLiteral(" WHERE ") + where;
-    const QString order = aColumn.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + aColumn;
-    return aSELECT + where + order;
+    const QString order = column.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + column;
+    return select + where + order;
 }
 
-QString ExactStatement(const QString& aSELECT, const QString& aWHERE, const QString& aColumn, const QString& aText) {
-    return aSELECT + QStringLiteral(" WHERE ") + AndPrefix(aWHERE) + aColumn + u'=' + NQuotedStr(aText);
+QString exactStatement(const QString& select, const QString& aWHERE, const QString& column, const QString& text) {
+    return select + QStringLiteral(" WHERE ") + AndPrefix(aWHERE) + column + u'=' + nQuotedStr(text);
 }
 
-QString PrefixStatement(const QString& aSELECT, const QString& aWHERE, const QString& aColumn, const QString& aText) {
-    return aSELECT + QStringLiteral(" WHERE ") + AndPrefix(aWHERE) + LikePrefix(aColumn, aText);
+QString prefixStatement(const QString& select, const QString& aWHERE, const QString& column, const QString& text) {
+    return select + QStringLiteral(" WHERE ") + AndPrefix(aWHERE) + LikePrefix(column, text);
 }
 
 }  // namespace korvitan::lookup

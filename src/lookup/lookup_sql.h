@@ -7,16 +7,16 @@
 
 namespace korvitan::lookup {
 
-// The dialog's list: aSELECT, then " WHERE " with aWHERE and, when nothing is selected yet
-// (aID 0), the typed-text filter aColumn LIKE N'aDataColumn%'; then " ORDER BY " aColumn.
-// An empty aColumn gives neither the filter nor the order.
-QString ListStatement(const QString& aSELECT, const QString& aWHERE, qint32 aID, const QString& aColumn,
-                      const QString& aDataColumn);
+// The dialog's list: select, then " WHERE " with where and, when nothing is selected yet
+// (id 0), the typed-text filter column LIKE N'dataColumn%'; then " ORDER BY " column.
+// An empty column gives neither the filter nor the order.
+QString listStatement(const QString& select, const QString& where, qint32 id, const QString& column,
+                      const QString& dataColumn);
 
-// aSELECT WHERE [(aWHERE) AND ]aColumn=N'aText'
-QString ExactStatement(const QString& aSELECT, const QString& aWHERE, const QString& aColumn, const QString& aText);
+// select WHERE [(where) AND ]column=N'text'
+QString exactStatement(const QString& select, const QString& where, const QString& column, const QString& text);
 
-// aSELECT WHERE [(aWHERE) AND ]aColumn LIKE N'aText%'
-QString PrefixStatement(const QString& aSELECT, const QString& aWHERE, const QString& aColumn, const QString& aText);
+// select WHERE [(where) AND ]column LIKE N'text%'
+QString prefixStatement(const QString& select, const QString& where, const QString& column, const QString& text);
 
 }  // namespace korvitan::lookup

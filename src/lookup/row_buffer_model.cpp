@@ -7,23 +7,23 @@ namespace korvitan::lookup {
 RowBufferModel::RowBufferModel(db::RowBuffer rows, int columnCount, QStringList captions, QObject* parent)
     : QAbstractTableModel(parent),
       rows_(std::move(rows)),
-      rowCount_(static_cast<int>(rows_.RowCount())),
-      columnCount_(std::clamp(columnCount, 0, static_cast<int>(rows_.ColumnCount()))),
+      rowCount_(static_cast<int>(rows_.rowCount())),
+      columnCount_(std::clamp(columnCount, 0, static_cast<int>(rows_.columnCount()))),
       captions_(std::move(captions)) {}
 
 int RowBufferModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rowCount_; }
 
 int RowBufferModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }
 
-QString RowBufferModel::CellText(int row, int column) const {
-    const Variant& v = rows_.At(row, column);
-    return v.IsNull() ? QString() : v.ToString();
+QString RowBufferModel::cellText(int row, int column) const {
+    const Variant& v = rows_.at(row, column);
+    return v.isNull() ? QString() : v.toString();
 }
 
 QVariant RowBufferModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    return CellText(index.row(), index.column());
+    return cellText(index.row(), index.column());
 }
 
 QVariant RowBufferModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -54,7 +54,7 @@ QModelIndexList RowBufferModel::match(const QModelIndex& start, int role, const 
     const int total = wrap ? rowCount_ : rowCount_ - from;
     for (int i = 0; i < total && (hits == -1 || result.size() < hits); ++i) {
         const int row = (from + i) % rowCount_;
-        const QString text = CellText(row, column);
+        const QString text = cellText(row, column);
         bool found = false;
         switch (how) {
             case Qt::MatchStartsWith:

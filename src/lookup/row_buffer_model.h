@@ -25,9 +25,9 @@ public:
     QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
                           Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
 
-    const Variant& Cell(int row, int column) const { return rows_.At(row, column); }
+    const Variant& Cell(int row, int column) const { return rows_.at(row, column); }
     // The text a cell shows; a NULL shows empty.
-    QString CellText(int row, int column) const;
+    QString cellText(int row, int column) const;
 
 private:
     db::RowBuffer rows_;

@@ -9,12 +9,12 @@
 
 #include <functional>
 
-#include "lookup/combo_edit_he.h"
+#include "lookup/lookup_edit.h"
 
 class QWidget;
 
 namespace korvitan::db {
-class TSQL;
+class SqlSession;
 }
 
 namespace korvitan::task {
@@ -41,27 +41,27 @@ public:
         std::function<void(const std::function<void()>&)> guarded;
     };
 
-    LookupPair(db::TSQL& sql, qint32& id, lookup::TComboEditHE* number, lookup::TComboEditHE* name,
+    LookupPair(db::SqlSession& sql, qint32& id, lookup::LookupEdit* number, lookup::LookupEdit* name,
                LookupEditSpec numberSpec, LookupEditSpec nameSpec, QWidget* form, Hooks hooks);
 
-    lookup::TComboEditHE* Number() const { return number_; }
-    lookup::TComboEditHE* Name() const { return name_; }
+    lookup::LookupEdit* number() const { return number_; }
+    lookup::LookupEdit* name() const { return name_; }
 
-    // The handlers as the edits run them; usable directly (the recent-tasks list runs Exit).
-    void Change(QObject* sender);
-    void ButtonClick(lookup::TComboEditHE* edit);
-    void Exit(lookup::TComboEditHE* edit);
+    // The handlers as the edits run them; usable directly (the recent-tasks list runs exit).
+    void change(QObject* sender);
+    void buttonClick(lookup::LookupEdit* edit);
+    void exit(lookup::LookupEdit* edit);
 
     // Fills both edits without running the change handler.
-    void Show(const QString& number, const QString& name);
+    void show(const QString& number, const QString& name);
 
 private:
-    const LookupEditSpec& SpecOf(const lookup::TComboEditHE* edit) const;
+    const LookupEditSpec& specOf(const lookup::LookupEdit* edit) const;
 
-    db::TSQL& sql_;
+    db::SqlSession& sql_;
     qint32& id_;
-    lookup::TComboEditHE* number_;
-    lookup::TComboEditHE* name_;
+    lookup::LookupEdit* number_;
+    lookup::LookupEdit* name_;
     LookupEditSpec numberSpec_, nameSpec_;
     QWidget* form_;
     Hooks hooks_;

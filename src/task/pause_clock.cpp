@@ -9,18 +9,18 @@
 
 namespace korvitan::task {
 
-QString TimeText(TDateTime at) {
+QString timeOfDayText(DateTime at) {
     const double dayPart = at.value - std::floor(at.value);
-    return ToQDateTime(TDateTime(dayPart)).time().toString(QStringLiteral("H:mm:ss"));
+    return toQDateTime(DateTime(dayPart)).time().toString(QStringLiteral("H:mm:ss"));
 }
 
-double NetElapsed(TDateTime now, TDateTime start, const journal::PauseState& pause) {
-    double p = pause.gDobaPreruseni;
-    if (pause.gCasPreruseni.value != 0) p += now - pause.gCasPreruseni;
+double netElapsed(DateTime now, DateTime start, const journal::PauseState& pause) {
+    double p = pause.dobaPreruseni;
+    if (pause.casPreruseni.value != 0) p += now - pause.casPreruseni;
     return now - start - p;
 }
 
-QString StopwatchText(double days) {
+QString stopwatchText(double days) {
     // One rounding for all three parts, so 0:59:59.9999 cannot read as 0 : 00 : 00.
     const long long ms = std::llround(days * kSecondsPerDay * 1000.0);
     const long long whole = std::llabs(ms) / 1000;
@@ -31,25 +31,25 @@ QString StopwatchText(double days) {
         .arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
-void PauseClock::Toggle() {
-    FPrerusenoAutomatem = false;
-    journal::PauseState& pause = host_.PauseAccounting();
-    const TDateTime now = host_.WorkstationClock().Now();
-    if (gPauseText == kPrerusit) {
-        gPauseText = kPokracovat;
-        pause.gCasPreruseni = now;
+void PauseClock::toggle() {
+    prerusenoAutomatem_ = false;
+    journal::PauseState& pause = host_.pauseAccounting();
+    const DateTime now = host_.workstationClock().now();
+    if (pauseText_ == kPrerusit) {
+        pauseText_ = kPokracovat;
+        pause.casPreruseni = now;
         host_.QuestionTimer().stop();
     } else {
-        gPauseText = kPrerusit;
-        ArmIfSet(host_.QuestionTimer());
-        if (pause.gCasPreruseni.value != 0) pause.gDobaPreruseni += now - pause.gCasPreruseni;
-        pause.gCasPreruseni = TDateTime();
+        pauseText_ = kPrerusit;
+        armIfSet(host_.QuestionTimer());
+        if (pause.casPreruseni.value != 0) pause.dobaPreruseni += now - pause.casPreruseni;
+        pause.casPreruseni = DateTime();
     }
 }
 
-PauseClock::Edge PauseClock::LunchBreakEdge(const QString& timeText) const {
-    if (timeText == TimeText(host_.LunchBreakStart()) && gPauseText == kPrerusit) return Edge::Interrupt;
-    if (timeText == TimeText(host_.LunchBreakEnd()) && gPauseText == kPokracovat && FPrerusenoAutomatem)
+PauseClock::Edge PauseClock::lunchBreakEdge(const QString& timeText) const {
+    if (timeText == timeOfDayText(host_.lunchBreakStart()) && pauseText_ == kPrerusit) return Edge::Interrupt;
+    if (timeText == timeOfDayText(host_.lunchBreakEnd()) && pauseText_ == kPokracovat && prerusenoAutomatem_)
         return Edge::Resume;
     return Edge::None;
 }

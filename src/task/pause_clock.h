@@ -15,13 +15,13 @@ inline const QString kPrerusit = QStringLiteral("Přerušit");
 inline const QString kPokracovat = QStringLiteral("Pokračovat");
 
 // The time of day as the clock shows it, whole seconds: H:mm:ss.
-QString TimeText(TDateTime at);
+QString timeOfDayText(DateTime at);
 
 // Net time of a task in days: now - start - (finished pauses + the running one).
-double NetElapsed(TDateTime now, TDateTime start, const journal::PauseState& pause);
+double netElapsed(DateTime now, DateTime start, const journal::PauseState& pause);
 
 // "h : mm : ss" with the hours not limited to 24.
-QString StopwatchText(double days);
+QString stopwatchText(double days);
 
 // The pause button and the clock's lunch-break edges, writing the host's pause accounting and
 // its question timer.
@@ -29,19 +29,19 @@ class PauseClock {
 public:
     explicit PauseClock(TaskHost& host) : host_(host) {}
 
-    QString gPauseText = kPrerusit;
-    bool FPrerusenoAutomatem = false;
+    QString pauseText_ = kPrerusit;
+    bool prerusenoAutomatem_ = false;
 
-    bool Interrupted() const { return gPauseText != kPrerusit; }
+    bool interrupted() const { return pauseText_ != kPrerusit; }
 
     // The pause button: interrupts a running task or resumes an interrupted one.
-    void Toggle();
+    void toggle();
 
     enum class Edge { None, Interrupt, Resume };
     // What the clock does at the displayed time text: interrupt at the start of the lunch break
     // while running, resume at its end a pause it began itself. A pause of the user's own is left
     // alone.
-    Edge LunchBreakEdge(const QString& timeText) const;
+    Edge lunchBreakEdge(const QString& timeText) const;
 
 private:
     TaskHost& host_;

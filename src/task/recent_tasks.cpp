@@ -15,34 +15,34 @@ constexpr int kLineHeight = 13;
 // The list's item owns its entry, so refilling and destroying the list release them.
 class ZaznamItem : public QListWidgetItem {
 public:
-    explicit ZaznamItem(TZaznam zaznam) : QListWidgetItem(zaznam.toStr()), zaznam_(std::move(zaznam)) {}
-    const TZaznam& Zaznam() const { return zaznam_; }
+    explicit ZaznamItem(RecentTask zaznam) : QListWidgetItem(zaznam.text()), zaznam_(std::move(zaznam)) {}
+    const RecentTask& entry() const { return zaznam_; }
 
 private:
-    TZaznam zaznam_;
+    RecentTask zaznam_;
 };
 
 }  // namespace
 
-TZaznam::TZaznam(QString aZCisloZakazky, QString aZnazev, QString aKZRegCis, QString aKZnazev1, qint32 aKZID,
-                 qint32 aCOCisloOrg, QString aCOnazev, QString aSCislo, QString aSnazev, QString aNOcislo,
-                 QString aNONazev, qint32 aGTypCinnosti, QString aGNazevCinnosti, QString aPoznamka)
-    : ZCisloZakazky(std::move(aZCisloZakazky)),
-      Znazev(std::move(aZnazev)),
-      KZRegCis(std::move(aKZRegCis)),
-      KZnazev1(std::move(aKZnazev1)),
-      COnazev(std::move(aCOnazev)),
-      SCislo(std::move(aSCislo)),
-      Snazev(std::move(aSnazev)),
-      NOcislo(std::move(aNOcislo)),
-      NONazev(std::move(aNONazev)),
-      GNazevCinnosti(std::move(aGNazevCinnosti)),
-      Poznamka(std::move(aPoznamka)),
-      COCisloOrg(aCOCisloOrg),
-      GTypCinnosti(aGTypCinnosti),
-      KZID(aKZID) {}
+RecentTask::RecentTask(QString zCisloZakazky, QString znazev, QString kzRegCis, QString kZnazev1, qint32 kzid,
+                 qint32 coCisloOrg, QString cOnazev, QString sCislo, QString snazev, QString nOcislo,
+                 QString noNazev, qint32 gTypCinnosti, QString gNazevCinnosti, QString poznamka)
+    : ZCisloZakazky(std::move(zCisloZakazky)),
+      Znazev(std::move(znazev)),
+      KZRegCis(std::move(kzRegCis)),
+      KZnazev1(std::move(kZnazev1)),
+      COnazev(std::move(cOnazev)),
+      SCislo(std::move(sCislo)),
+      Snazev(std::move(snazev)),
+      NOcislo(std::move(nOcislo)),
+      NONazev(std::move(noNazev)),
+      GNazevCinnosti(std::move(gNazevCinnosti)),
+      Poznamka(std::move(poznamka)),
+      COCisloOrg(coCisloOrg),
+      GTypCinnosti(gTypCinnosti),
+      KZID(kzid) {}
 
-QString TZaznam::toStr() const {
+QString RecentTask::text() const {
     QString s;
     if (!(ZCisloZakazky + Znazev).isEmpty()) s += QStringLiteral("ZAK: ") + ZCisloZakazky + u' ' + Znazev + u' ';
     if (!(KZRegCis + KZnazev1).isEmpty()) s += QStringLiteral("DÍLEC: ") + KZRegCis + u' ' + KZnazev1 + u' ';
@@ -54,7 +54,7 @@ QString TZaznam::toStr() const {
     return s;
 }
 
-QString RecentTasksStatement() {
+QString recentTasksStatement() {
     static const char16_t* const kLines[] = {
         u"select top 10 w.* ",
         u"  from ",
@@ -85,14 +85,14 @@ QString RecentTasksStatement() {
     return lines.join(u'\r');
 }
 
-QString ActivityName(const QStringList& aTypyCinnosti, qint32 aCode) {
-    const QString prefix = QString::number(aCode) + u'=';
-    for (const QString& entry : aTypyCinnosti)
+QString activityName(const QStringList& typyCinnosti, qint32 code) {
+    const QString prefix = QString::number(code) + u'=';
+    for (const QString& entry : typyCinnosti)
         if (entry.startsWith(prefix, Qt::CaseInsensitive)) return entry.mid(prefix.size());
     return {};
 }
 
-TZaznamyListBox::TZaznamyListBox(QWidget* parent) : QListWidget(parent) {
+RecentTaskList::RecentTaskList(QWidget* parent) : QListWidget(parent) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -100,22 +100,22 @@ TZaznamyListBox::TZaznamyListBox(QWidget* parent) : QListWidget(parent) {
     setWordWrap(false);
 }
 
-void TZaznamyListBox::LoadZaznamy(db::TSQL& sql, const QStringList& aTypyCinnosti) {
+void RecentTaskList::loadRecentTasks(db::SqlSession& sql, const QStringList& typyCinnosti) {
     clear();
-    const auto fit = qScopeGuard([this] { FitHorizontalExtent(); });
-    const std::unique_ptr<db::TSQLQuery> query = sql.CreateQuery();
-    query->SQL << RecentTasksStatement();
-    query->Open();
-    for (; !query->Eof(); query->Next()) {
-        const auto text = [&](int i) { return query->Fields(i).AsString(); };
-        const qint32 typ = query->Fields(10).AsInteger();
-        addItem(new ZaznamItem(TZaznam(text(0), text(1), text(2), text(3), query->Fields(13).AsInteger(),
-                                       query->Fields(4).AsInteger(), text(5), text(6), text(7), text(8), text(9),
-                                       typ, ActivityName(aTypyCinnosti, typ), WithLfLineBreaks(text(12)))));
+    const auto fit = qScopeGuard([this] { fitHorizontalExtent(); });
+    const std::unique_ptr<db::SqlQuery> query = sql.createQuery();
+    query->SQL << recentTasksStatement();
+    query->open();
+    for (; !query->eof(); query->next()) {
+        const auto text = [&](int i) { return query->fields(i).asString(); };
+        const qint32 typ = query->fields(10).asInteger();
+        addItem(new ZaznamItem(RecentTask(text(0), text(1), text(2), text(3), query->fields(13).asInteger(),
+                                       query->fields(4).asInteger(), text(5), text(6), text(7), text(8), text(9),
+                                       typ, activityName(typyCinnosti, typ), withLfLineBreaks(text(12)))));
     }
 }
 
-void TZaznamyListBox::FitHorizontalExtent() {
+void RecentTaskList::fitHorizontalExtent() {
     const QFontMetrics metrics(font());
     int widest = 0;
     for (int i = 0; i < count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(item(i)->text()));
@@ -124,14 +124,14 @@ void TZaznamyListBox::FitHorizontalExtent() {
     for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(extent_, kLineHeight));
 }
 
-const TZaznam* TZaznamyListBox::Zaznam(int row) const {
+const RecentTask* RecentTaskList::entry(int row) const {
     const auto* entry = dynamic_cast<const ZaznamItem*>(item(row));
-    return entry ? &entry->Zaznam() : nullptr;
+    return entry ? &entry->entry() : nullptr;
 }
 
-const TZaznam* TZaznamyListBox::Selected() const {
+const RecentTask* RecentTaskList::selected() const {
     const QListWidgetItem* current = currentItem();
-    return current && current->isSelected() ? Zaznam(row(current)) : nullptr;
+    return current && current->isSelected() ? entry(row(current)) : nullptr;
 }
 
 }  // namespace korvitan::task

@@ -1,5 +1,5 @@
 // The list of the user's ten most recent distinct tasks at the top of the task entry form, read
-// from the journal. Each entry carries its TZaznam, owned by the list's item.
+// from the journal. Each entry carries its RecentTask, owned by the list's item.
 #pragma once
 
 #include <QListWidget>
@@ -7,19 +7,19 @@
 #include <QStringList>
 
 namespace korvitan::db {
-class TSQL;
+class SqlSession;
 }
 
 namespace korvitan::task {
 
-class TZaznam {
+class RecentTask {
 public:
-    TZaznam(QString aZCisloZakazky, QString aZnazev, QString aKZRegCis, QString aKZnazev1, qint32 aKZID,
-            qint32 aCOCisloOrg, QString aCOnazev, QString aSCislo, QString aSnazev, QString aNOcislo,
-            QString aNONazev, qint32 aGTypCinnosti, QString aGNazevCinnosti, QString aPoznamka);
+    RecentTask(QString zCisloZakazky, QString znazev, QString kzRegCis, QString kZnazev1, qint32 kzid,
+            qint32 coCisloOrg, QString cOnazev, QString sCislo, QString snazev, QString nOcislo,
+            QString noNazev, qint32 gTypCinnosti, QString gNazevCinnosti, QString poznamka);
 
     // The entry's text: the objects that are set, the activity, and the note as stored.
-    QString toStr() const;
+    QString text() const;
 
     QString ZCisloZakazky;
     QString Znazev;
@@ -39,26 +39,26 @@ public:
 
 // The grouping statement over the user's open rows (Akce 10), newest group first; lines
 // separated by CR.
-QString RecentTasksStatement();
+QString recentTasksStatement();
 
-// The value of the "code=name" entry whose code is the decimal text of aCode; empty when none.
-QString ActivityName(const QStringList& aTypyCinnosti, qint32 aCode);
+// The value of the "code=name" entry whose code is the decimal text of code; empty when none.
+QString activityName(const QStringList& typyCinnosti, qint32 code);
 
 // The list box: one line per entry, 13 pixels high, scrolled sideways up to its horizontal extent.
-class TZaznamyListBox : public QListWidget {
+class RecentTaskList : public QListWidget {
     Q_OBJECT
 public:
-    explicit TZaznamyListBox(QWidget* parent = nullptr);
+    explicit RecentTaskList(QWidget* parent = nullptr);
 
     // Refills the list from the journal; the horizontal extent is fitted also when reading fails.
-    void LoadZaznamy(db::TSQL& sql, const QStringList& aTypyCinnosti);
+    void loadRecentTasks(db::SqlSession& sql, const QStringList& typyCinnosti);
     // The widest entry's text plus 5 pixels becomes the horizontal extent.
-    void FitHorizontalExtent();
-    int HorizontalExtent() const { return extent_; }
+    void fitHorizontalExtent();
+    int horizontalExtent() const { return extent_; }
 
     // The entry of a row; null when there is none.
-    const TZaznam* Zaznam(int row) const;
-    const TZaznam* Selected() const;
+    const RecentTask* entry(int row) const;
+    const RecentTask* selected() const;
 
 private:
     int extent_ = 0;

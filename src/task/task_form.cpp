@@ -32,13 +32,13 @@
 
 namespace korvitan::task {
 
-using lookup::TComboEditHE;
+using lookup::LookupEdit;
 
 namespace {
 
-TfrKorvitanForm* frKorvitanForm = nullptr;
+TaskForm* frKorvitanForm = nullptr;
 
-QString Text(const Variant& v) { return VarCoalesce(v, Variant(QString())).ToString(); }
+QString Text(const Variant& v) { return varCoalesce(v, Variant(QString())).toString(); }
 
 QFont Tahoma(int pixels, bool bold = false) {
     QFont font(QStringLiteral("Tahoma"));
@@ -49,12 +49,12 @@ QFont Tahoma(int pixels, bool bold = false) {
 
 // One lookup group: "Číslo" over the narrow number edit, "Název" over the name edit.
 QGroupBox* LookupGroup(QWidget* parent, const QString& title, const QString& numberCaption, QLabel*& numberLabel,
-                       TComboEditHE*& number, QLabel*& nameLabel, TComboEditHE*& name) {
+                       LookupEdit*& number, QLabel*& nameLabel, LookupEdit*& name) {
     auto* box = new QGroupBox(title, parent);
     numberLabel = new QLabel(numberCaption, box);
     nameLabel = new QLabel(QStringLiteral("Název"), box);
-    number = new TComboEditHE(box);
-    name = new TComboEditHE(box);
+    number = new LookupEdit(box);
+    name = new LookupEdit(box);
     number->setFixedWidth(155);
     numberLabel->setBuddy(number);
     nameLabel->setBuddy(name);
@@ -73,25 +73,25 @@ QGroupBox* LookupGroup(QWidget* parent, const QString& title, const QString& num
 
 // --- class functions ---------------------------------------------------------------------------
 
-TfrKorvitanForm* TfrKorvitanForm::Instance() { return frKorvitanForm; }
+TaskForm* TaskForm::instance() { return frKorvitanForm; }
 
-bool TfrKorvitanForm::isActivated() { return frKorvitanForm != nullptr && frKorvitanForm->isVisible(); }
+bool TaskForm::isActivated() { return frKorvitanForm != nullptr && frKorvitanForm->isVisible(); }
 
-bool TfrKorvitanForm::IsTiming() { return frKorvitanForm != nullptr && frKorvitanForm->TimerStopky->isActive(); }
+bool TaskForm::isTiming() { return frKorvitanForm != nullptr && frKorvitanForm->TimerStopky->isActive(); }
 
-bool TfrKorvitanForm::IsRunning() {
+bool TaskForm::isRunning() {
     if (frKorvitanForm == nullptr) return false;
-    ZobrazeniFormu(frKorvitanForm);
+    bringToFront(frKorvitanForm);
     return true;
 }
 
-void TfrKorvitanForm::NastavUdaje(bool pauseEnable, bool aEditace) {
+void TaskForm::setPauseAndEditMode(bool pauseEnable, bool editace) {
     if (frKorvitanForm == nullptr) return;
     frKorvitanForm->B_Pause->setEnabled(pauseEnable);
-    frKorvitanForm->NastavEditace(aEditace);
+    frKorvitanForm->setEditMode(editace);
 }
 
-void TfrKorvitanForm::ZobrazeniFormu(QWidget* handle) {
+void TaskForm::bringToFront(QWidget* handle) {
     if (handle == nullptr) return;
     QWidget* window = handle->window();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
@@ -99,77 +99,77 @@ void TfrKorvitanForm::ZobrazeniFormu(QWidget* handle) {
     window->activateWindow();
 }
 
-void TfrKorvitanForm::ZavriForm() {
+void TaskForm::closeForm() {
     if (frKorvitanForm != nullptr) frKorvitanForm->reject();
 }
 
-bool TfrKorvitanForm::Go(TaskHost& host, db::TSQL& aSQL, const QString& aUserFullName,
-                         const QStringList& aTypyCinnosti, qint32& aIDZakazka, qint32& aIDKmenZbozi, qint32& aIDOrg,
-                         qint32& aIDStredisko, qint32& aIDNO, qint32& aTypCinnosti, QString& aPoznamka,
-                         TDateTime aCasZahajeni, bool& aPauseEnable, QString& aPauseText, bool aEditace,
-                         bool& aPrerusenoAutomatem, bool& aDokonceno) {
+bool TaskForm::go(TaskHost& host, db::SqlSession& sql, const QString& userFullName,
+                         const QStringList& typyCinnosti, qint32& idZakazka, qint32& idKmenZbozi, qint32& aIDOrg,
+                         qint32& idStredisko, qint32& idno, qint32& aTypCinnosti, QString& poznamka,
+                         DateTime casZahajeni, bool& aPauseEnable, QString& aPauseText, bool editace,
+                         bool& prerusenoAutomatem, bool& dokonceno) {
     if (frKorvitanForm != nullptr) throw std::logic_error("the task entry form is open already");
-    const auto form = std::make_unique<TfrKorvitanForm>(host, aSQL);
+    const auto form = std::make_unique<TaskForm>(host, sql);
     frKorvitanForm = form.get();
     const auto forget = qScopeGuard([] { frKorvitanForm = nullptr; });
 
-    form->Prepare(aUserFullName, aTypyCinnosti, aIDZakazka, aIDKmenZbozi, aIDOrg, aIDStredisko, aIDNO, aTypCinnosti,
-                  aPoznamka, aCasZahajeni, aPauseEnable, aPauseText, aEditace, aPrerusenoAutomatem);
+    form->prepare(userFullName, typyCinnosti, idZakazka, idKmenZbozi, aIDOrg, idStredisko, idno, aTypCinnosti,
+                  poznamka, casZahajeni, aPauseEnable, aPauseText, editace, prerusenoAutomatem);
     const int r = form->exec();
 
-    aDokonceno = form->FDokonceno;
-    aPrerusenoAutomatem = form->FPrerusenoAutomatem();
-    aPauseEnable = form->gPauseEnable;
-    aPauseText = form->gPauseText();
-    if (r == mrOk && !form->FDokonceno) {
-        aIDZakazka = form->FIDZakazka;
-        aIDKmenZbozi = form->FIDKmenZbozi;
-        aIDOrg = form->FIDOrg;
-        aIDStredisko = form->FIDStredisko;
-        aIDNO = form->FIDPro;
-        aPoznamka = form->MemoPoznamka->toPlainText();
-        aTypCinnosti = form->GetTypCinnosti();
+    dokonceno = form->dokonceno_;
+    prerusenoAutomatem = form->prerusenoAutomatem_();
+    aPauseEnable = form->pauseEnable_;
+    aPauseText = form->pauseText_();
+    if (r == mrOk && !form->dokonceno_) {
+        idZakazka = form->idZakazka_;
+        idKmenZbozi = form->idKmenZbozi_;
+        aIDOrg = form->idOrg_;
+        idStredisko = form->idStredisko_;
+        idno = form->idPro_;
+        poznamka = form->MemoPoznamka->toPlainText();
+        aTypCinnosti = form->typCinnosti();
     }
     return r == mrOk;
 }
 
 // --- construction ------------------------------------------------------------------------------
 
-TfrKorvitanForm::TfrKorvitanForm(TaskHost& host, db::TSQL& aSQL, QWidget* parent)
-    : QDialog(parent), host_(host), SQL(aSQL), pause_(host) {
+TaskForm::TaskForm(TaskHost& host, db::SqlSession& sql, QWidget* parent)
+    : QDialog(parent), host_(host), SQL(sql), pause_(host) {
     setObjectName(QStringLiteral("frKorvitanForm"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(Tahoma(11));
-    CreateControls();
-    CreateLookups();
+    createControls();
+    createLookups();
 
     // FormCreate
-    setWindowTitle(ApplicationTitle());
+    setWindowTitle(applicationTitle());
     TimerCas->start();
 
     setMinimumSize(550, 710);
     resize(550, 710);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    ActionZahajitUpdate();
+    updateStartEnabled();
 }
 
-TfrKorvitanForm::~TfrKorvitanForm() {
+TaskForm::~TaskForm() {
     // The edits' handlers point into the pairs, which go first.
-    for (TComboEditHE* edit : findChildren<TComboEditHE*>()) {
-        edit->OnChange = nullptr;
+    for (LookupEdit* edit : findChildren<LookupEdit*>()) {
+        edit->onChange = nullptr;
         edit->OnButtonClick = nullptr;
-        edit->OnExit = nullptr;
+        edit->onExit = nullptr;
     }
 }
 
-void TfrKorvitanForm::CreateControls() {
-    ListBoxZaznamy = new TZaznamyListBox(this);
+void TaskForm::createControls() {
+    ListBoxZaznamy = new RecentTaskList(this);
     ListBoxZaznamy->setObjectName(QStringLiteral("ListBoxZaznamy"));
     ListBoxZaznamy->setFixedHeight(89);
     connect(ListBoxZaznamy, &QListWidget::itemDoubleClicked, this,
-            [this] { Guarded([this] { ListBoxZaznamyDblClick(); }); });
+            [this] { guarded([this] { takeRecentTask(); }); });
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -193,7 +193,7 @@ void TfrKorvitanForm::CreateControls() {
                             ComboEditHEOrg_Cislo, label7, ComboEditHEOrg_Nazev);
     GroupBox5 = LookupGroup(Panel1, QStringLiteral("Středisko"), QStringLiteral("Číslo"), label9,
                             ComboEditHEStredisko_Cislo, label10, ComboEditHEStredisko_Nazev);
-    const std::pair<TComboEditHE*, const char*> names[] = {
+    const std::pair<LookupEdit*, const char*> names[] = {
         {ComboEditHEPro_Cislo, "ComboEditHEPro_Cislo"},
         {ComboEditHEPro_nazev, "ComboEditHEPro_nazev"},
         {ComboEditHEZakazka_Cislo, "ComboEditHEZakazka_Cislo"},
@@ -207,7 +207,7 @@ void TfrKorvitanForm::CreateControls() {
     };
     for (const auto& [edit, name] : names) {
         edit->setObjectName(QLatin1String(name));
-        connect(edit, &QLineEdit::textChanged, this, &TfrKorvitanForm::ActionZahajitUpdate);
+        connect(edit, &QLineEdit::textChanged, this, &TaskForm::updateStartEnabled);
     }
 
     Label14 = new QLabel(QStringLiteral("Poznámka"), Panel1);
@@ -216,7 +216,7 @@ void TfrKorvitanForm::CreateControls() {
     MemoPoznamka->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoPoznamka->setTabChangesFocus(true);
     Label14->setBuddy(MemoPoznamka);
-    connect(MemoPoznamka, &QPlainTextEdit::textChanged, this, &TfrKorvitanForm::ActionZahajitUpdate);
+    connect(MemoPoznamka, &QPlainTextEdit::textChanged, this, &TaskForm::updateStartEnabled);
 
     GroupBox4 = new QGroupBox(QStringLiteral("Stopky"), Panel1);
     LabelStopky = new QLabel(QStringLiteral("0 : 00 : 00"), GroupBox4);
@@ -234,8 +234,8 @@ void TfrKorvitanForm::CreateControls() {
     ComboBoxTypCinnosti->setMaxVisibleItems(20);
     ComboBoxTypCinnosti->installEventFilter(this);
     Label8->setBuddy(ComboBoxTypCinnosti);
-    connect(ComboBoxTypCinnosti, &QComboBox::currentIndexChanged, this, &TfrKorvitanForm::ActionZahajitUpdate);
-    connect(ComboBoxTypCinnosti, &QComboBox::editTextChanged, this, &TfrKorvitanForm::ActionZahajitUpdate);
+    connect(ComboBoxTypCinnosti, &QComboBox::currentIndexChanged, this, &TaskForm::updateStartEnabled);
+    connect(ComboBoxTypCinnosti, &QComboBox::editTextChanged, this, &TaskForm::updateStartEnabled);
 
     auto* panel = new QGridLayout(Panel1);
     panel->setContentsMargins(8, 6, 8, 6);
@@ -278,13 +278,13 @@ void TfrKorvitanForm::CreateControls() {
     ButtonStorno->setObjectName(QStringLiteral("ButtonStorno"));
     ButtonStorno->setAutoDefault(false);
     connect(ButtonOk, &QPushButton::clicked, this, [this] {
-        if (ActionZahajit->isEnabled()) Guarded([this] { ActionZahajitExecute(); });
+        if (ActionZahajit->isEnabled()) guarded([this] { startOrSave(); });
     });
     connect(ButtonDokonceno, &QPushButton::clicked, this, [this] {
-        if (ActionDokonceno->isEnabled()) Guarded([this] { ActionDokoncenoExecute(); });
+        if (ActionDokonceno->isEnabled()) guarded([this] { completeTask(); });
     });
-    connect(B_Pause, &QPushButton::clicked, this, [this] { Guarded([this] { B_PauseClick(); }); });
-    connect(ButtonStorno, &QPushButton::clicked, this, &TfrKorvitanForm::reject);
+    connect(B_Pause, &QPushButton::clicked, this, [this] { guarded([this] { togglePause(); }); });
+    connect(ButtonStorno, &QPushButton::clicked, this, &TaskForm::reject);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -335,26 +335,26 @@ void TfrKorvitanForm::CreateControls() {
     TimerStopky = new QTimer(this);
     TimerStopky->setObjectName(QStringLiteral("TimerStopky"));
     TimerStopky->setInterval(1000);
-    connect(TimerStopky, &QTimer::timeout, this, [this] { Guarded([this] { TimerStopkyTimer(); }); });
+    connect(TimerStopky, &QTimer::timeout, this, [this] { guarded([this] { tickStopwatch(); }); });
     TimerCas = new QTimer(this);
     TimerCas->setObjectName(QStringLiteral("TimerCas"));
     TimerCas->setInterval(500);
-    connect(TimerCas, &QTimer::timeout, this, [this] { Guarded([this] { TimerCasTimer(); }); });
+    connect(TimerCas, &QTimer::timeout, this, [this] { guarded([this] { tickClock(); }); });
 }
 
-void TfrKorvitanForm::CreateLookups() {
+void TaskForm::createLookups() {
     const auto hooks = [this](std::function<void()> chosen) {
         return LookupPair::Hooks{[this, chosen = std::move(chosen)] {
                                      chosen();
-                                     ActionZahajitUpdate();
+                                     updateStartEnabled();
                                  },
-                                 [this](const std::function<void()>& handler) { Guarded(handler); }};
+                                 [this](const std::function<void()>& handler) { guarded(handler); }};
     };
     const auto fixed = [](const QString& text) { return [text] { return text; }; };
     // With a project chosen, orders are listed and resolved among its children only.
     const auto children = [this] {
-        return FIDPro > 0 ? QStringLiteral(" AND NadrizenaZak=(select CisloZakazky from TabZakazka where ID=%1)")
-                                .arg(FIDPro)
+        return idPro_ > 0 ? QStringLiteral(" AND NadrizenaZak=(select CisloZakazky from TabZakazka where ID=%1)")
+                                .arg(idPro_)
                           : QString();
     };
     const auto openOrders = [children] { return QStringLiteral("Z.JeProjekt=0 AND Z.Ukonceno=0") + children(); };
@@ -363,7 +363,7 @@ void TfrKorvitanForm::CreateLookups() {
         QStringLiteral("FROM TabZakazka Z LEFT OUTER JOIN TabCisOrg CO ON (CO.CisloOrg=Z.Prijemce) ");
 
     zakazka_ = std::make_unique<LookupPair>(
-        SQL, FIDZakazka, ComboEditHEZakazka_Cislo, ComboEditHEZakazka_Nazev,
+        SQL, idZakazka_, ComboEditHEZakazka_Cislo, ComboEditHEZakazka_Nazev,
         LookupEditSpec{QStringLiteral("SELECT Z.ID, Z.CisloZakazky, Z.Nazev, CO.Firma ") + orderJoin, openOrders,
                        {QString(), QStringLiteral("Číslo"), QStringLiteral("Název"), QStringLiteral("Příjemce")},
                        {0, 20, 50, 50}, QStringLiteral("CisloZakazky"), QStringLiteral("SELECT ID FROM TabZakazka"),
@@ -373,11 +373,11 @@ void TfrKorvitanForm::CreateLookups() {
                        {QString(), QStringLiteral("Název"), QStringLiteral("Číslo"), QStringLiteral("Příjemce")},
                        {0, 50, 20, 50}, QStringLiteral("Z.Nazev"), QStringLiteral("SELECT ID FROM TabZakazka "),
                        openOrdersExit, QStringLiteral("Nazev"), false},
-        this, hooks([this] { RefillZakazka(); }));
+        this, hooks([this] { refillZakazka(); }));
 
     const QString parts = QStringLiteral("Dilec=1 AND Blokovano=0");
     dilec_ = std::make_unique<LookupPair>(
-        SQL, FIDKmenZbozi, ComboEditHEDilec_RegCis, ComboEditHEDilec_Nazev,
+        SQL, idKmenZbozi_, ComboEditHEDilec_RegCis, ComboEditHEDilec_Nazev,
         LookupEditSpec{QStringLiteral("SELECT ID, SkupZbo, RegCis, Nazev1 FROM TabKmenZbozi"), fixed(parts),
                        {QString(), QStringLiteral("SZ"), QStringLiteral("Reg. číslo"), QStringLiteral("Název")},
                        {0, 10, 30, 60}, QStringLiteral("RegCis"), QStringLiteral("SELECT ID FROM TabKmenZbozi"),
@@ -386,11 +386,11 @@ void TfrKorvitanForm::CreateLookups() {
                        {QString(), QStringLiteral("Název"), QStringLiteral("SZ"), QStringLiteral("Reg. číslo")},
                        {0, 60, 10, 30}, QStringLiteral("Nazev1"), QStringLiteral("SELECT ID FROM TabKmenZbozi"),
                        fixed(parts), QStringLiteral("Nazev1"), false},
-        this, hooks([this] { RefillDilec(); }));
+        this, hooks([this] { refillDilec(); }));
 
     const QString active = QStringLiteral("Stav=0");
     org_ = std::make_unique<LookupPair>(
-        SQL, FIDOrg, ComboEditHEOrg_Cislo, ComboEditHEOrg_Nazev,
+        SQL, idOrg_, ComboEditHEOrg_Cislo, ComboEditHEOrg_Nazev,
         LookupEditSpec{QStringLiteral("SELECT ID, CisloOrg, Firma FROM TabCisOrg"), fixed(active),
                        {QString(), QStringLiteral("Číslo"), QStringLiteral("Název")}, {0, 11, 50},
                        QStringLiteral("CisloOrg"), QStringLiteral("SELECT ID FROM TabCisOrg"), fixed(active),
@@ -399,254 +399,254 @@ void TfrKorvitanForm::CreateLookups() {
                        {QString(), QStringLiteral("Název"), QStringLiteral("Číslo")}, {0, 50, 11},
                        QStringLiteral("Firma"), QStringLiteral("SELECT ID FROM TabCisOrg"), fixed(active),
                        QStringLiteral("Firma"), false},
-        this, hooks([this] { RefillOrg(); }));
+        this, hooks([this] { refillOrg(); }));
 
     // The dialog offers the centres flagged for booking; typed text resolves against all of them.
     const QString centres = QStringLiteral("SELECT ID, Cislo, Nazev FROM TabStrom");
     const QString bookable = QStringLiteral("ID in (select ID from TabStrom_ext where _promorvadel=1)");
     const QStringList centreCaptions = {QString(), QStringLiteral("Číslo"), QStringLiteral("Název")};
     stredisko_ = std::make_unique<LookupPair>(
-        SQL, FIDStredisko, ComboEditHEStredisko_Cislo, ComboEditHEStredisko_Nazev,
+        SQL, idStredisko_, ComboEditHEStredisko_Cislo, ComboEditHEStredisko_Nazev,
         LookupEditSpec{centres, fixed(bookable), centreCaptions, {0, 11, 50}, QStringLiteral("Cislo"),
                        QStringLiteral("SELECT ID FROM TabStrom"), {}, QStringLiteral("Cislo"), false},
         LookupEditSpec{centres, fixed(bookable), centreCaptions, {0, 11, 50}, QStringLiteral("Nazev"),
                        QStringLiteral("SELECT ID FROM TabStrom"), {}, QStringLiteral("Nazev"), false},
-        this, hooks([this] { RefillStredisko(); }));
+        this, hooks([this] { refillStredisko(); }));
 
     const QString projects = QStringLiteral("SELECT Z.ID, Z.CisloZakazky, Z.Nazev\r  FROM TabZakazka Z");
     const QString project = QStringLiteral("Z.JeProjekt=1");
     pro_ = std::make_unique<LookupPair>(
-        SQL, FIDPro, ComboEditHEPro_Cislo, ComboEditHEPro_nazev,
+        SQL, idPro_, ComboEditHEPro_Cislo, ComboEditHEPro_nazev,
         LookupEditSpec{projects, fixed(project), centreCaptions, {0, 11, 50}, QStringLiteral("CisloZakazky"),
                        QStringLiteral("SELECT ID FROM TabZakazka"), {}, QStringLiteral("CisloZakazky"), false},
         LookupEditSpec{projects, fixed(project), centreCaptions, {0, 11, 50}, QStringLiteral("Nazev"),
                        QStringLiteral("SELECT ID FROM TabZakazka"), {}, QStringLiteral("Nazev"), false},
         this, hooks([this] {
             // The order must now be chosen among the project's children.
-            RefillPro();
-            zakazka_->Show(QString(), QString());
-            FIDZakazka = 0;
+            refillPro();
+            zakazka_->show(QString(), QString());
+            idZakazka_ = 0;
         }));
 }
 
 // --- loading -----------------------------------------------------------------------------------
 
-void TfrKorvitanForm::Prepare(const QString& aUserFullName, const QStringList& aTypyCinnosti, qint32 aIDZakazka,
-                              qint32 aIDKmenZbozi, qint32 aIDOrg, qint32 aIDStredisko, qint32 aIDNO,
-                              qint32 aTypCinnosti, const QString& aPoznamka, TDateTime aCasZahajeni,
-                              bool aPauseEnable, const QString& aPauseText, bool aEditace, bool aPrerusenoAutomatem) {
-    FDokonceno = false;
-    StatusPanel0->setText(GetVersionText());
-    StatusPanel1->setText(QStringLiteral("Uživatel: ") + aUserFullName);
-    FTypyCinnosti = aTypyCinnosti;
-    for (const QString& entry : FTypyCinnosti) ComboBoxTypCinnosti->addItem(entry.mid(entry.indexOf(u'=') + 1));
-    LoadValues(aIDZakazka, aIDKmenZbozi, aIDOrg, aIDStredisko, aIDNO, aTypCinnosti, aPoznamka, aCasZahajeni,
+void TaskForm::prepare(const QString& userFullName, const QStringList& typyCinnosti, qint32 idZakazka,
+                              qint32 idKmenZbozi, qint32 aIDOrg, qint32 idStredisko, qint32 idno,
+                              qint32 aTypCinnosti, const QString& poznamka, DateTime casZahajeni,
+                              bool aPauseEnable, const QString& aPauseText, bool editace, bool prerusenoAutomatem) {
+    dokonceno_ = false;
+    StatusPanel0->setText(getVersionText());
+    StatusPanel1->setText(QStringLiteral("Uživatel: ") + userFullName);
+    typyCinnosti_ = typyCinnosti;
+    for (const QString& entry : typyCinnosti_) ComboBoxTypCinnosti->addItem(entry.mid(entry.indexOf(u'=') + 1));
+    loadValues(idZakazka, idKmenZbozi, aIDOrg, idStredisko, idno, aTypCinnosti, poznamka, casZahajeni,
                aPauseEnable, aPauseText, false);
-    B_Pause->setEnabled(gPauseEnable);
-    B_Pause->setText(gPauseText());
-    NastavEditace(aEditace);
-    ListBoxZaznamy->LoadZaznamy(SQL, FTypyCinnosti);
-    pause_.FPrerusenoAutomatem = aPrerusenoAutomatem;
+    B_Pause->setEnabled(pauseEnable_);
+    B_Pause->setText(pauseText_());
+    setEditMode(editace);
+    ListBoxZaznamy->loadRecentTasks(SQL, typyCinnosti_);
+    pause_.prerusenoAutomatem_ = prerusenoAutomatem;
 }
 
-void TfrKorvitanForm::NastavEditace(bool aEditace) {
-    FEditace = aEditace;
+void TaskForm::setEditMode(bool editace) {
+    editace_ = editace;
     ButtonOk->setText(QStringLiteral("Zahájit"));
-    if (aEditace) {
+    if (editace) {
         B_Pause->setEnabled(false);
         ButtonOk->setText(QStringLiteral("Uložit"));
     }
 }
 
-void TfrKorvitanForm::LoadValues(qint32 aIDZakazka, qint32 aIDKmenZbozi, qint32 aIDOrg, qint32 aIDStredisko,
-                                 qint32 aIDPro, qint32 aTypCinnosti, const QString& aPoznamka,
-                                 TDateTime aCasZahajeni, bool aPauseEnable, const QString& aPauseText,
-                                 bool aKeepBaseline) {
-    FIDZakazka = aIDZakazka;
-    FIDKmenZbozi = aIDKmenZbozi;
-    FIDOrg = aIDOrg;
-    FIDStredisko = aIDStredisko;
-    FIDPro = aIDPro;
-    MemoPoznamka->setPlainText(aPoznamka);
-    FCasZahajeni = aCasZahajeni;
-    gPauseEnable = aPauseEnable;
-    pause_.gPauseText = aPauseText;
-    if (!aKeepBaseline) {
-        FOld_IDZakazka = FIDZakazka;
-        FOld_IDKmenZbozi = FIDKmenZbozi;
-        FOld_IDOrg = FIDOrg;
-        FOld_IDStredisko = FIDStredisko;
-        FOld_IDPro = FIDPro;
-        FOld_Poznamka = MemoPoznamka->toPlainText();
+void TaskForm::loadValues(qint32 idZakazka, qint32 idKmenZbozi, qint32 aIDOrg, qint32 idStredisko,
+                                 qint32 idPro, qint32 aTypCinnosti, const QString& poznamka,
+                                 DateTime casZahajeni, bool aPauseEnable, const QString& aPauseText,
+                                 bool keepBaseline) {
+    idZakazka_ = idZakazka;
+    idKmenZbozi_ = idKmenZbozi;
+    idOrg_ = aIDOrg;
+    idStredisko_ = idStredisko;
+    idPro_ = idPro;
+    MemoPoznamka->setPlainText(poznamka);
+    casZahajeni_ = casZahajeni;
+    pauseEnable_ = aPauseEnable;
+    pause_.pauseText_ = aPauseText;
+    if (!keepBaseline) {
+        old_IDZakazka_ = idZakazka_;
+        old_IDKmenZbozi_ = idKmenZbozi_;
+        old_IDOrg_ = idOrg_;
+        old_IDStredisko_ = idStredisko_;
+        old_IDPro_ = idPro_;
+        old_Poznamka_ = MemoPoznamka->toPlainText();
     }
-    if (FCasZahajeni.value != 0) {
+    if (casZahajeni_.value != 0) {
         TimerStopky->start();
-        TimerStopkyTimer();
+        tickStopwatch();
     } else {
         TimerStopky->stop();
     }
 
-    const QString name = ActivityName(FTypyCinnosti, aTypCinnosti);
+    const QString name = activityName(typyCinnosti_, aTypCinnosti);
     int idx = name.isEmpty() ? -1 : ComboBoxTypCinnosti->findText(name, Qt::MatchFixedString);
-    if (!aKeepBaseline) FOld_TypCinnostiItem = idx;
+    if (!keepBaseline) old_TypCinnostiItem_ = idx;
     if (idx == -1 && ComboBoxTypCinnosti->count() > 0) idx = 0;
     ComboBoxTypCinnosti->setCurrentIndex(idx);
     if (idx >= 0) ComboBoxTypCinnosti->setEditText(ComboBoxTypCinnosti->itemText(idx));
 
     // A loaded task is shown as it was booked: its organisation may differ from the order's
     // receiver, and its order stays when the project is refilled.
-    RefillZakazka(false);
-    RefillDilec();
-    RefillOrg();
-    RefillStredisko();
-    RefillPro();
-    ActionZahajitUpdate();
+    refillZakazka(false);
+    refillDilec();
+    refillOrg();
+    refillStredisko();
+    refillPro();
+    updateStartEnabled();
 }
 
-int TfrKorvitanForm::TypCinnostiItemIndex() const {
+int TaskForm::typCinnostiItemIndex() const {
     const int idx = ComboBoxTypCinnosti->currentIndex();
     return idx >= 0 && ComboBoxTypCinnosti->currentText() == ComboBoxTypCinnosti->itemText(idx) ? idx : -1;
 }
 
-qint32 TfrKorvitanForm::GetTypCinnosti() const {
-    const int idx = TypCinnostiItemIndex();
+qint32 TaskForm::typCinnosti() const {
+    const int idx = typCinnostiItemIndex();
     if (idx < 0) return -1;
     bool ok = false;
-    const qint32 code = GetNameOfValue(FTypyCinnosti, ComboBoxTypCinnosti->itemText(idx)).toInt(&ok);
+    const qint32 code = getNameOfValue(typyCinnosti_, ComboBoxTypCinnosti->itemText(idx)).toInt(&ok);
     return ok ? code : -1;
 }
 
 // --- refills -----------------------------------------------------------------------------------
 
-void TfrKorvitanForm::RefillZakazka(bool aTakeReceiver) {
+void TaskForm::refillZakazka(bool takeReceiver) {
     Variant cislo, nazev, org;
-    SQL.SELECT(QStringLiteral("SELECT Z.CisloZakazky, Z.Nazev, CO.ID   FROM TabZakazka Z     LEFT OUTER JOIN "
+    SQL.selectFirstRow(QStringLiteral("SELECT Z.CisloZakazky, Z.Nazev, CO.ID   FROM TabZakazka Z     LEFT OUTER JOIN "
                               "TabCisOrg CO ON (CO.CisloOrg=Z.Prijemce)   WHERE Z.ID=%1 AND Z.JeProjekt=0")
-                   .arg(FIDZakazka),
+                   .arg(idZakazka_),
                {cislo, nazev, org});
-    zakazka_->Show(Text(cislo), Text(nazev));
+    zakazka_->show(Text(cislo), Text(nazev));
     // Choosing an order also chooses its receiving organisation.
-    const qint64 idOrg = VarCoalesce(org, Variant(0)).ToInt64();
-    if (aTakeReceiver && idOrg > 0) {
-        FIDOrg = static_cast<qint32>(idOrg);
-        RefillOrg();
+    const qint64 idOrg = varCoalesce(org, Variant(0)).toInt64();
+    if (takeReceiver && idOrg > 0) {
+        idOrg_ = static_cast<qint32>(idOrg);
+        refillOrg();
     }
 }
 
-void TfrKorvitanForm::RefillDilec() {
-    ShowRow(*dilec_, QStringLiteral("SELECT RegCis, Nazev1 FROM TabKmenZbozi WHERE ID=%1").arg(FIDKmenZbozi));
+void TaskForm::refillDilec() {
+    showRow(*dilec_, QStringLiteral("SELECT RegCis, Nazev1 FROM TabKmenZbozi WHERE ID=%1").arg(idKmenZbozi_));
 }
 
-void TfrKorvitanForm::RefillOrg() {
-    ShowRow(*org_, QStringLiteral("SELECT CisloOrg, Firma FROM TabCisOrg WHERE ID=%1").arg(FIDOrg));
+void TaskForm::refillOrg() {
+    showRow(*org_, QStringLiteral("SELECT CisloOrg, Firma FROM TabCisOrg WHERE ID=%1").arg(idOrg_));
 }
 
-void TfrKorvitanForm::RefillStredisko() {
-    ShowRow(*stredisko_, QStringLiteral("SELECT Cislo, Nazev FROM TabStrom WHERE ID=%1").arg(FIDStredisko));
+void TaskForm::refillStredisko() {
+    showRow(*stredisko_, QStringLiteral("SELECT Cislo, Nazev FROM TabStrom WHERE ID=%1").arg(idStredisko_));
 }
 
-void TfrKorvitanForm::RefillPro() {
-    ShowRow(*pro_, QStringLiteral("SELECT CisloZakazky, Nazev FROM TabZakazka WHERE ID=%1").arg(FIDPro));
+void TaskForm::refillPro() {
+    showRow(*pro_, QStringLiteral("SELECT CisloZakazky, Nazev FROM TabZakazka WHERE ID=%1").arg(idPro_));
 }
 
-void TfrKorvitanForm::ShowRow(LookupPair& pair, const QString& statement) {
+void TaskForm::showRow(LookupPair& pair, const QString& statement) {
     Variant number, name;
-    SQL.SELECT(statement, {number, name});
-    pair.Show(Text(number), Text(name));
+    SQL.selectFirstRow(statement, {number, name});
+    pair.show(Text(number), Text(name));
 }
 
 // --- actions -----------------------------------------------------------------------------------
 
-void TfrKorvitanForm::ActionZahajitUpdate() {
+void TaskForm::updateStartEnabled() {
     if (ActionZahajit == nullptr || ButtonOk == nullptr) return;  // still being built
-    const bool unchanged = FIDZakazka == FOld_IDZakazka && FIDKmenZbozi == FOld_IDKmenZbozi &&
-                           FIDOrg == FOld_IDOrg && FIDStredisko == FOld_IDStredisko && FIDPro == FOld_IDPro &&
-                           TypCinnostiItemIndex() == FOld_TypCinnostiItem &&
-                           MemoPoznamka->toPlainText() == FOld_Poznamka;
-    ActionZahajit->setEnabled(!(FCasZahajeni.value != 0 && unchanged));
+    const bool unchanged = idZakazka_ == old_IDZakazka_ && idKmenZbozi_ == old_IDKmenZbozi_ &&
+                           idOrg_ == old_IDOrg_ && idStredisko_ == old_IDStredisko_ && idPro_ == old_IDPro_ &&
+                           typCinnostiItemIndex() == old_TypCinnostiItem_ &&
+                           MemoPoznamka->toPlainText() == old_Poznamka_;
+    ActionZahajit->setEnabled(!(casZahajeni_.value != 0 && unchanged));
     // ActionDokoncenoUpdate: completing is offered exactly when starting is not.
     ActionDokonceno->setEnabled(!ActionZahajit->isEnabled());
     ButtonOk->setEnabled(ActionZahajit->isEnabled());
     ButtonDokonceno->setEnabled(ActionDokonceno->isEnabled());
 }
 
-bool TfrKorvitanForm::FocusOk() {
+bool TaskForm::focusOk() {
     handlerFailed_ = false;
     ButtonOk->setFocus(Qt::OtherFocusReason);
     return !handlerFailed_;
 }
 
-void TfrKorvitanForm::ActionZahajitExecute() {
-    if (!FocusOk()) return;
-    if (GetTypCinnosti() < 0) {
-        CreateMessageDlgCZ(QStringLiteral("Není zadán typ činnosti."), MessageType::Plain, MessageButton::OK, this)
+void TaskForm::startOrSave() {
+    if (!focusOk()) return;
+    if (typCinnosti() < 0) {
+        createMessageDlgCZ(QStringLiteral("Není zadán typ činnosti."), MessageType::Plain, MessageButton::OK, this)
             ->exec();
         return;
     }
     // Saving an interrupted task leaves it interrupted: its pause keeps running and is
     // subtracted as usual, and the elapsed-time question stays off while it lasts.
-    const bool keepPause = FEditace && pause_.Interrupted();
-    ArmIfSet(host_.ReminderTimer());
-    if (!keepPause) ArmIfSet(host_.QuestionTimer());
-    host_.SetEditovat1Enabled(true);
-    gPauseEnable = true;
-    if (!keepPause) SetPauseText(kPrerusit);
-    host_.RefreshInfo(this, true);
-    if (!FocusOk()) return;
+    const bool keepPause = editace_ && pause_.interrupted();
+    armIfSet(host_.reminderTimer());
+    if (!keepPause) armIfSet(host_.QuestionTimer());
+    host_.setEditActionEnabled(true);
+    pauseEnable_ = true;
+    if (!keepPause) setPauseText(kPrerusit);
+    host_.refreshInfo(this, true);
+    if (!focusOk()) return;
     done(mrOk);
 }
 
-void TfrKorvitanForm::ActionDokoncenoExecute() {
-    if (MessageDlgCZ(QStringLiteral("Označit aktuální úkol za dokončený ?"), MessageType::Confirmation,
+void TaskForm::completeTask() {
+    if (messageDlgCZ(QStringLiteral("Označit aktuální úkol za dokončený ?"), MessageType::Confirmation,
                      MessageButton::Yes | MessageButton::No | MessageButton::Cancel, this) != mrYes)
         return;
-    host_.ReminderTimer().stop();
+    host_.reminderTimer().stop();
     host_.QuestionTimer().stop();
-    host_.SetEditovat1Enabled(false);
-    gPauseEnable = false;
-    SetPauseText(kPrerusit);
-    host_.RefreshInfo(nullptr, false);
-    FDokonceno = true;
+    host_.setEditActionEnabled(false);
+    pauseEnable_ = false;
+    setPauseText(kPrerusit);
+    host_.refreshInfo(nullptr, false);
+    dokonceno_ = true;
     done(mrOk);
 }
 
-void TfrKorvitanForm::SetPauseText(const QString& text) {
-    pause_.gPauseText = text;
+void TaskForm::setPauseText(const QString& text) {
+    pause_.pauseText_ = text;
     B_Pause->setText(text);
 }
 
-void TfrKorvitanForm::B_PauseClick() {
-    pause_.Toggle();
-    B_Pause->setText(pause_.gPauseText);
-    host_.RefreshInfo(this, false);
+void TaskForm::togglePause() {
+    pause_.toggle();
+    B_Pause->setText(pause_.pauseText_);
+    host_.refreshInfo(this, false);
 }
 
-void TfrKorvitanForm::TimerStopkyTimer() {
-    const TDateTime now = host_.WorkstationClock().Now();
-    LabelStopky->setText(StopwatchText(NetElapsed(now, FCasZahajeni, host_.PauseAccounting())));
+void TaskForm::tickStopwatch() {
+    const DateTime now = host_.workstationClock().now();
+    LabelStopky->setText(stopwatchText(netElapsed(now, casZahajeni_, host_.pauseAccounting())));
 }
 
-void TfrKorvitanForm::TimerCasTimer() {
-    const TDateTime now = host_.WorkstationClock().Now();
-    aktualniCas = TDateTime(now.value - std::floor(now.value));
-    const QString text = TimeText(aktualniCas);
+void TaskForm::tickClock() {
+    const DateTime now = host_.workstationClock().now();
+    aktualniCas = DateTime(now.value - std::floor(now.value));
+    const QString text = timeOfDayText(aktualniCas);
     LabelCas->setText(text);
-    switch (pause_.LunchBreakEdge(text)) {
+    switch (pause_.lunchBreakEdge(text)) {
         case PauseClock::Edge::Interrupt:
-            B_PauseClick();
-            pause_.FPrerusenoAutomatem = true;
+            togglePause();
+            pause_.prerusenoAutomatem_ = true;
             break;
         case PauseClock::Edge::Resume:
-            B_PauseClick();
+            togglePause();
             break;
         case PauseClock::Edge::None:
             break;
     }
 }
 
-void TfrKorvitanForm::ComboBoxTypCinnostiExit() {
-    if (TypCinnostiItemIndex() >= 0) return;
-    const QString typed = Trim(ComboBoxTypCinnosti->currentText()).toUpper();
+void TaskForm::checkTypCinnosti() {
+    if (typCinnostiItemIndex() >= 0) return;
+    const QString typed = trim(ComboBoxTypCinnosti->currentText()).toUpper();
     if (typed.isEmpty()) return;
     for (int i = 0; i < ComboBoxTypCinnosti->count(); ++i) {
         if (ComboBoxTypCinnosti->itemText(i).toUpper().contains(typed)) {
@@ -659,76 +659,76 @@ void TfrKorvitanForm::ComboBoxTypCinnostiExit() {
     ComboBoxTypCinnosti->setEditText(QString());
 }
 
-void TfrKorvitanForm::ListBoxZaznamyDblClick() {
-    const TZaznam* selected = ListBoxZaznamy->Selected();
+void TaskForm::takeRecentTask() {
+    const RecentTask* selected = ListBoxZaznamy->selected();
     if (selected == nullptr) return;
-    const TZaznam e = *selected;
+    const RecentTask e = *selected;
     // A task without an organisation has no number to look up (its 0 would open an empty dialog):
     // the organisation is then the order's receiver when the order brings one, else empty.
     if (e.COCisloOrg == 0) ComboEditHEOrg_Cislo->setText(QString());
     // The project first: choosing it empties the order, which is then looked up among its children.
     ComboEditHEPro_Cislo->setText(e.NOcislo);
-    pro_->Exit(ComboEditHEPro_Cislo);
+    pro_->exit(ComboEditHEPro_Cislo);
     ComboEditHEZakazka_Cislo->setText(e.ZCisloZakazky);
-    zakazka_->Exit(ComboEditHEZakazka_Cislo);
+    zakazka_->exit(ComboEditHEZakazka_Cislo);
     // The part by its identifier, not by its text.
     ComboEditHEDilec_RegCis->setText(e.KZRegCis);
-    FIDKmenZbozi = e.KZID;
-    RefillDilec();
+    idKmenZbozi_ = e.KZID;
+    refillDilec();
     if (e.COCisloOrg != 0) {
         ComboEditHEOrg_Cislo->setText(QString::number(e.COCisloOrg));
-        org_->Exit(ComboEditHEOrg_Cislo);
+        org_->exit(ComboEditHEOrg_Cislo);
     }
     ComboEditHEStredisko_Cislo->setText(e.SCislo);
-    stredisko_->Exit(ComboEditHEStredisko_Cislo);
+    stredisko_->exit(ComboEditHEStredisko_Cislo);
     MemoPoznamka->setPlainText(e.Poznamka);
     if (e.GTypCinnosti != -1) {
-        const QString name = ActivityName(FTypyCinnosti, e.GTypCinnosti);
+        const QString name = activityName(typyCinnosti_, e.GTypCinnosti);
         const int idx = name.isEmpty() ? -1 : ComboBoxTypCinnosti->findText(name, Qt::MatchFixedString);
         ComboBoxTypCinnosti->setCurrentIndex(idx);
         ComboBoxTypCinnosti->setEditText(idx >= 0 ? ComboBoxTypCinnosti->itemText(idx) : QString());
     }
-    ActionZahajitUpdate();
+    updateStartEnabled();
 }
 
 // --- toolkit glue ------------------------------------------------------------------------------
 
-void TfrKorvitanForm::reject() { done(mrCancel); }
+void TaskForm::reject() { done(mrCancel); }
 
-bool TfrKorvitanForm::eventFilter(QObject* watched, QEvent* event) {
+bool TaskForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ComboBoxTypCinnosti && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Focus that leaves with the whole window, or to the drop-down, is no exit.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            Guarded([this] { ComboBoxTypCinnostiExit(); });
+            guarded([this] { checkTypCinnosti(); });
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrKorvitanForm::Guarded(const std::function<void()>& handler) {
+void TaskForm::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (...) {
         handlerFailed_ = true;
-        host_.ShowError(db::UserErrorText(std::current_exception(), SQL));
+        host_.ShowError(db::userErrorText(std::current_exception(), SQL));
     }
 }
 
 // --- what the info window reads ----------------------------------------------------------------
 
-QString TfrKorvitanForm::StatusBarPanel1Text() const { return StatusPanel1->text(); }
-QString TfrKorvitanForm::ComboBoxTypCinnostiText() const { return ComboBoxTypCinnosti->currentText(); }
-QString TfrKorvitanForm::ComboEditHEOrg_CisloText() const { return ComboEditHEOrg_Cislo->text(); }
-QString TfrKorvitanForm::ComboEditHEOrg_NazevText() const { return ComboEditHEOrg_Nazev->text(); }
-QString TfrKorvitanForm::ComboEditHEDilec_RegCisText() const { return ComboEditHEDilec_RegCis->text(); }
-QString TfrKorvitanForm::ComboEditHEDilec_NazevText() const { return ComboEditHEDilec_Nazev->text(); }
-QString TfrKorvitanForm::ComboEditHEZakazka_CisloText() const { return ComboEditHEZakazka_Cislo->text(); }
-QString TfrKorvitanForm::ComboEditHEZakazka_NazevText() const { return ComboEditHEZakazka_Nazev->text(); }
-QString TfrKorvitanForm::ComboEditHEStredisko_CisloText() const { return ComboEditHEStredisko_Cislo->text(); }
-QString TfrKorvitanForm::ComboEditHEStredisko_NazevText() const { return ComboEditHEStredisko_Nazev->text(); }
-QString TfrKorvitanForm::ComboEditHEPro_CisloText() const { return ComboEditHEPro_Cislo->text(); }
-QString TfrKorvitanForm::ComboEditHEPro_nazevText() const { return ComboEditHEPro_nazev->text(); }
-QString TfrKorvitanForm::MemoPoznamkaText() const { return MemoPoznamka->toPlainText(); }
-QString TfrKorvitanForm::PauseText() const { return pause_.gPauseText; }
+QString TaskForm::statusBarPanel1Text() const { return StatusPanel1->text(); }
+QString TaskForm::comboBoxTypCinnostiText() const { return ComboBoxTypCinnosti->currentText(); }
+QString TaskForm::comboEditHEOrg_CisloText() const { return ComboEditHEOrg_Cislo->text(); }
+QString TaskForm::comboEditHEOrg_NazevText() const { return ComboEditHEOrg_Nazev->text(); }
+QString TaskForm::comboEditHEDilec_RegCisText() const { return ComboEditHEDilec_RegCis->text(); }
+QString TaskForm::comboEditHEDilec_NazevText() const { return ComboEditHEDilec_Nazev->text(); }
+QString TaskForm::comboEditHEZakazka_CisloText() const { return ComboEditHEZakazka_Cislo->text(); }
+QString TaskForm::comboEditHEZakazka_NazevText() const { return ComboEditHEZakazka_Nazev->text(); }
+QString TaskForm::comboEditHEStredisko_CisloText() const { return ComboEditHEStredisko_Cislo->text(); }
+QString TaskForm::comboEditHEStredisko_NazevText() const { return ComboEditHEStredisko_Nazev->text(); }
+QString TaskForm::comboEditHEPro_CisloText() const { return ComboEditHEPro_Cislo->text(); }
+QString TaskForm::comboEditHEPro_nazevText() const { return ComboEditHEPro_nazev->text(); }
+QString TaskForm::memoPoznamkaText() const { return MemoPoznamka->toPlainText(); }
+QString TaskForm::pauseText() const { return pause_.pauseText_; }
 
 }  // namespace korvitan::task

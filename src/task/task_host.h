@@ -19,19 +19,19 @@ public:
     virtual ~TaskHost() = default;
 
     // The workstation's now: the form's clock, its stopwatch and the pause accounting.
-    virtual const Clock& WorkstationClock() const = 0;
+    virtual const Clock& workstationClock() const = 0;
     // gCasPreruseni and gDobaPreruseni of the open task.
-    virtual journal::PauseState& PauseAccounting() = 0;
+    virtual journal::PauseState& pauseAccounting() = 0;
     // bpauza and epauza: start and end of the lunch break (times of day).
-    virtual TDateTime LunchBreakStart() const = 0;
-    virtual TDateTime LunchBreakEnd() const = 0;
+    virtual DateTime lunchBreakStart() const = 0;
+    virtual DateTime lunchBreakEnd() const = 0;
     // TimerVarovani ("Stále rozpracováno?") and TimerVarovaniZmena (the elapsed time question).
-    virtual QTimer& ReminderTimer() = 0;
+    virtual QTimer& reminderTimer() = 0;
     virtual QTimer& QuestionTimer() = 0;
     // The tray menu item Editovat1.
-    virtual void SetEditovat1Enabled(bool enabled) = 0;
-    // FInfo.RefreshInfo; nothing when the info window does not exist yet.
-    virtual void RefreshInfo(const windows::InfoSource* form, bool zahajeni) = 0;
+    virtual void setEditActionEnabled(bool enabled) = 0;
+    // FInfo.refreshInfo; nothing when the info window does not exist yet.
+    virtual void refreshInfo(const windows::InfoSource* form, bool zahajeni) = 0;
     // The application's error display: the text in a message box with the application title.
     // Errors of the form's event handlers end there; the handler stops at the failing step.
     virtual void ShowError(const QString& text) = 0;

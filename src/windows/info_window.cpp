@@ -21,13 +21,13 @@ QString Pair(const QString& label, const QString& first, const QString& second) 
 
 }  // namespace
 
-QString LabelLines(const QString& text) { return ReplaceCRLF(text, QStringLiteral("\n")); }
+QString labelLines(const QString& text) { return replaceCRLF(text, QStringLiteral("\n")); }
 
-TFInfo::TFInfo(bool gInfoAlwaysOnTop, std::function<void(QObject*)> onL_InfoClick, QWidget* parent)
-    : QWidget(parent), FOnL_InfoClick(std::move(onL_InfoClick)) {
+InfoWindow::InfoWindow(bool infoAlwaysOnTop_, std::function<void(QObject*)> infoLabelActivated, QWidget* parent)
+    : QWidget(parent), infoLabelActivated(std::move(infoLabelActivated)) {
     setObjectName(QStringLiteral("FInfo"));
     Qt::WindowFlags flags = Qt::Window;
-    if (gInfoAlwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
+    if (infoAlwaysOnTop_) flags |= Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
     setWindowTitle(QStringLiteral("Informační okno - morvadel"));
     QFont tahoma(QStringLiteral("Tahoma"));
@@ -65,71 +65,71 @@ TFInfo::TFInfo(bool gInfoAlwaysOnTop, std::function<void(QObject*)> onL_InfoClic
     }
 }
 
-TFInfo::~TFInfo() {
-    if (isVisible()) SavePlacement();  // at the program's end the window goes without hiding first
+InfoWindow::~InfoWindow() {
+    if (isVisible()) savePlacement();  // at the program's end the window goes without hiding first
 }
 
-void TFInfo::RememberPlacement(const QString& key, const QString& settingsFile) {
-    FPlacement.emplace(settingsFile, QStringLiteral("InfoOkno"), key);
-    const std::optional<WindowPlace> saved = FPlacement->Load();
+void InfoWindow::rememberPlacement(const QString& key, const QString& settingsFile) {
+    placement_.emplace(settingsFile, QStringLiteral("InfoOkno"), key);
+    const std::optional<WindowPlace> saved = placement_->load();
     if (!saved) return;
-    const QRect frame = FitIntoAreas(saved->frame, AvailableScreenAreas());
+    const QRect frame = fitIntoAreas(saved->frame, availableScreenAreas());
     // What the frame had to lose, the inside loses.
     resize(saved->size - (saved->frame.size() - frame.size()));
     move(frame.topLeft());
 }
 
-void TFInfo::SavePlacement() const {
-    if (FPlacement) FPlacement->Save({frameGeometry(), size()});
+void InfoWindow::savePlacement() const {
+    if (placement_) placement_->save({frameGeometry(), size()});
 }
 
-void TFInfo::hideEvent(QHideEvent* event) {
-    SavePlacement();
+void InfoWindow::hideEvent(QHideEvent* event) {
+    savePlacement();
     QWidget::hideEvent(event);
 }
 
-void TFInfo::RefreshInfo(const InfoSource* form, bool zahajeni) {
+void InfoWindow::refreshInfo(const InfoSource* form, bool zahajeni) {
     QString stateLine;
     if (form == nullptr) {
-        gText.clear();
+        lastText.clear();
     } else {
         if (zahajeni) {
-            const QString note = ReplaceCRLF(form->MemoPoznamkaText(), QStringLiteral(" | "))
+            const QString note = replaceCRLF(form->memoPoznamkaText(), QStringLiteral(" | "))
                                      .replace(u'\n', QStringLiteral(" | "));  // a Qt memo breaks lines with LF
             const QStringList lines = {
-                form->StatusBarPanel1Text(),
-                QStringLiteral("Typ činnosti: ") + form->ComboBoxTypCinnostiText(),
-                Pair(QStringLiteral("Organizace: "), form->ComboEditHEOrg_CisloText(),
-                     form->ComboEditHEOrg_NazevText()),
-                Pair(QStringLiteral("Dílec: "), form->ComboEditHEDilec_RegCisText(),
-                     form->ComboEditHEDilec_NazevText()),
-                Pair(QStringLiteral("Zakázka: "), form->ComboEditHEZakazka_CisloText(),
-                     form->ComboEditHEZakazka_NazevText()),
-                Pair(QStringLiteral("Středisko: "), form->ComboEditHEStredisko_CisloText(),
-                     form->ComboEditHEStredisko_NazevText()),
-                Pair(QStringLiteral("Projekt: "), form->ComboEditHEPro_CisloText(), form->ComboEditHEPro_nazevText()),
+                form->statusBarPanel1Text(),
+                QStringLiteral("Typ činnosti: ") + form->comboBoxTypCinnostiText(),
+                Pair(QStringLiteral("Organizace: "), form->comboEditHEOrg_CisloText(),
+                     form->comboEditHEOrg_NazevText()),
+                Pair(QStringLiteral("Dílec: "), form->comboEditHEDilec_RegCisText(),
+                     form->comboEditHEDilec_NazevText()),
+                Pair(QStringLiteral("Zakázka: "), form->comboEditHEZakazka_CisloText(),
+                     form->comboEditHEZakazka_NazevText()),
+                Pair(QStringLiteral("Středisko: "), form->comboEditHEStredisko_CisloText(),
+                     form->comboEditHEStredisko_NazevText()),
+                Pair(QStringLiteral("Projekt: "), form->comboEditHEPro_CisloText(), form->comboEditHEPro_nazevText()),
                 QStringLiteral("Poznámka: ") + note,
             };
-            gText = lines.join(CR);
+            lastText = lines.join(CR);
         }
-        stateLine = form->PauseText() == QStringLiteral("Přerušit") ? QStringLiteral("Prováděný úkol: Probíhá")
+        stateLine = form->pauseText() == QStringLiteral("Přerušit") ? QStringLiteral("Prováděný úkol: Probíhá")
                                                                     : QStringLiteral("Prováděný úkol: Přerušen");
         stateLine += CR;
     }
-    FInfoText = stateLine + gText;
-    L_Info->setText(LabelLines(FInfoText));
+    infoText_ = stateLine + lastText;
+    L_Info->setText(labelLines(infoText_));
 }
 
-void TFInfo::L_InfoClick() {
-    if (FOnL_InfoClick) FOnL_InfoClick(L_Info);
+void InfoWindow::activateInfoLabel() {
+    if (infoLabelActivated) infoLabelActivated(L_Info);
 }
 
-bool TFInfo::eventFilter(QObject* watched, QEvent* event) {
+bool InfoWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == L_Info && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         // A click is a release of the left button over the text, as with a button.
         if (mouse->button() == Qt::LeftButton && L_Info->rect().contains(mouse->position().toPoint())) {
-            L_InfoClick();
+            activateInfoLabel();
             return true;
         }
     }

@@ -20,31 +20,31 @@ inline constexpr int kInfoLabelRed = 239, kInfoLabelGreen = 244, kInfoLabelBlue 
 
 // A text whose lines are separated by CR, as the windows build it, with line breaks a label shows
 // (Qt labels break lines only at LF).
-QString LabelLines(const QString& text);
+QString labelLines(const QString& text);
 
-class TFInfo : public QWidget {
+class InfoWindow : public QWidget {
     Q_OBJECT
 public:
-    // gInfoAlwaysOnTop is fixed for the window's life: a changed setting applies from the next
-    // start. L_InfoClick runs onL_InfoClick with the label as sender (the main form's
+    // infoAlwaysOnTop_ is fixed for the window's life: a changed setting applies from the next
+    // start. activateInfoLabel runs infoLabelActivated with the label as sender (the main form's
     // ActionKorvitanExecute). The window is a top-level window also when it has a parent.
-    TFInfo(bool gInfoAlwaysOnTop, std::function<void(QObject* sender)> onL_InfoClick, QWidget* parent = nullptr);
-    ~TFInfo() override;
+    InfoWindow(bool infoAlwaysOnTop_, std::function<void(QObject* sender)> infoLabelActivated, QWidget* parent = nullptr);
+    ~InfoWindow() override;
 
     // Puts the window where it was left under key (see PlacementKey), moved into the screens'
     // available area when that place lies outside it now; from then on the place is saved there
     // whenever the window hides or goes.
-    void RememberPlacement(const QString& key, const QString& settingsFile = LocalSettingsFile());
+    void rememberPlacement(const QString& key, const QString& settingsFile = localSettingsFile());
 
     // Rebuilds the text. form null: the task was completed, the window goes empty. zahajeni: a task
     // was started, so the task lines are taken from the form; otherwise only the state line follows
     // the form's pause button and the task lines stay as they were at the start.
-    void RefreshInfo(const InfoSource* form, bool zahajeni);
+    void refreshInfo(const InfoSource* form, bool zahajeni);
 
     // The state line and the task lines, separated by CR; L_Info shows it line by line.
-    QString InfoText() const { return FInfoText; }
+    QString infoText() const { return infoText_; }
 
-    void L_InfoClick();
+    void activateInfoLabel();
 
     QLabel* L_Info = nullptr;
 
@@ -53,12 +53,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void SavePlacement() const;
+    void savePlacement() const;
 
-    QString gText;
-    QString FInfoText;
-    std::function<void(QObject*)> FOnL_InfoClick;
-    std::optional<WindowPlacement> FPlacement;
+    QString lastText;
+    QString infoText_;
+    std::function<void(QObject*)> infoLabelActivated;
+    std::optional<WindowPlacement> placement_;
 };
 
 }  // namespace korvitan::windows

@@ -19,9 +19,9 @@
 
 namespace korvitan::windows {
 
-TfrLoginForm::TfrLoginForm(QWidget* parent) : QDialog(parent) {
+LoginForm::LoginForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frLoginForm"));
-    setWindowTitle(ApplicationTitle());
+    setWindowTitle(applicationTitle());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
 
@@ -71,7 +71,7 @@ TfrLoginForm::TfrLoginForm(QWidget* parent) : QDialog(parent) {
     });
     connect(ButtonStorno, &QPushButton::clicked, this, &QDialog::reject);
     connect(ActionPrihlasit, &QAction::changed, this, [this] { ButtonOk->setEnabled(ActionPrihlasit->isEnabled()); });
-    connect(EditLogin, &QLineEdit::textChanged, this, &TfrLoginForm::ActionPrihlasitUpdate);
+    connect(EditLogin, &QLineEdit::textChanged, this, &LoginForm::updateSignInEnabled);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -96,11 +96,11 @@ TfrLoginForm::TfrLoginForm(QWidget* parent) : QDialog(parent) {
     setTabOrder(EditLogin, EditHeslo);
     setTabOrder(EditHeslo, ButtonOk);
     setTabOrder(ButtonOk, ButtonStorno);
-    FitSize();
-    ActionPrihlasitUpdate();
+    fitSize();
+    updateSignInEnabled();
 }
 
-void TfrLoginForm::FitSize() {
+void LoginForm::fitSize() {
     // At least the design size, and wide enough for the status text, but not wider than the screen
     // (the tooltip tells the rest of a name that long).
     // The bar's inner row keeps an old size hint until its layout is activated.
@@ -110,23 +110,23 @@ void TfrLoginForm::FitSize() {
     setFixedSize(size);
 }
 
-void TfrLoginForm::ActionPrihlasitUpdate() { ActionPrihlasit->setEnabled(!Trim(EditLogin->text()).isEmpty()); }
+void LoginForm::updateSignInEnabled() { ActionPrihlasit->setEnabled(!trim(EditLogin->text()).isEmpty()); }
 
-void TfrLoginForm::Prepare(const QString& SQLServerName, const QString& SQLDBName, const QString& Login) {
+void LoginForm::prepare(const QString& SQLServerName, const QString& SQLDBName, const QString& Login) {
     const QString status = QStringLiteral("SERVER: ") + SQLServerName + QStringLiteral("   DB: ") + SQLDBName;
     StatusText->setText(status);
     StatusBar1->setToolTip(status);  // a text too long for the screen can still be read
-    FitSize();
+    fitSize();
     EditLogin->setText(Login);
     EditHeslo->clear();
     EditLogin->setFocus();
 }
 
-bool TfrLoginForm::Go(const QString& SQLServerName, const QString& SQLDBName, QString& Login, QString& Heslo) {
-    TfrLoginForm dialog;
-    dialog.Prepare(SQLServerName, SQLDBName, Login);
+bool LoginForm::go(const QString& SQLServerName, const QString& SQLDBName, QString& Login, QString& Heslo) {
+    LoginForm dialog;
+    dialog.prepare(SQLServerName, SQLDBName, Login);
     if (dialog.exec() != QDialog::Accepted) return false;
-    Login = Trim(dialog.EditLogin->text());
+    Login = trim(dialog.EditLogin->text());
     Heslo = dialog.EditHeslo->text();
     return true;
 }

@@ -12,18 +12,18 @@ class QStatusBar;
 
 namespace korvitan::windows {
 
-class TfrLoginForm : public QDialog {
+class LoginForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrLoginForm(QWidget* parent = nullptr);
+    explicit LoginForm(QWidget* parent = nullptr);
 
     // Shows the dialog with Login suggested and an empty password. True when the user signs in;
     // then Login holds the trimmed name and Heslo the password exactly as typed. Both stay
     // untouched otherwise.
-    static bool Go(const QString& SQLServerName, const QString& SQLDBName, QString& Login, QString& Heslo);
+    static bool go(const QString& SQLServerName, const QString& SQLDBName, QString& Login, QString& Heslo);
 
-    // Fills the dialog as Go does, without showing it.
-    void Prepare(const QString& SQLServerName, const QString& SQLDBName, const QString& Login);
+    // Fills the dialog as go does, without showing it.
+    void prepare(const QString& SQLServerName, const QString& SQLDBName, const QString& Login);
 
     QLineEdit* EditLogin = nullptr;
     QLineEdit* EditHeslo = nullptr;
@@ -34,8 +34,8 @@ public:
     QAction* ActionPrihlasit = nullptr;
 
 private:
-    void ActionPrihlasitUpdate();
-    void FitSize();
+    void updateSignInEnabled();
+    void fitSize();
 };
 
 }  // namespace korvitan::windows

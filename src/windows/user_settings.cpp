@@ -13,7 +13,7 @@ QString Flag(bool value) { return value ? QStringLiteral("-1") : QStringLiteral(
 
 }  // namespace
 
-QString UserSettingsSaveStatement(const UserSettings& s, qint32 IDZamestnance) {
+QString userSettingsSaveStatement(const UserSettings& s, qint32 IDZamestnance) {
     const QStringList lines = {
         QStringLiteral("/*frMain001*/"),
         QStringLiteral("DECLARE @IDZam int"),
@@ -26,13 +26,13 @@ QString UserSettingsSaveStatement(const UserSettings& s, qint32 IDZamestnance) {
                        "_VarovaniProdleva=%4, _VarovaniVyberZakazky=%5 WHERE ID=@IDZam "),
     };
     // %1 to %5 the settings, %6 the employee; filled in one pass, so no value is read as a placeholder.
-    return lines.join(u'\r').arg(Flag(s.gInfoPovolit), Flag(s.gInfoZobrazAutomaticky), Flag(s.gInfoAlwaysOnTop),
-                                 QString::number(s.gVarovaniProdleva), QString::number(s.gVarovaniVyberZakazky),
+    return lines.join(u'\r').arg(Flag(s.infoPovolit_), Flag(s.infoZobrazAutomaticky_), Flag(s.infoAlwaysOnTop_),
+                                 QString::number(s.varovaniProdleva_), QString::number(s.varovaniVyberZakazky_),
                                  QString::number(IDZamestnance));
 }
 
-void SaveUserSettings(db::TSQL& SQL, const UserSettings& s, qint32 IDZamestnance) {
-    SQL.ExecSQL(UserSettingsSaveStatement(s, IDZamestnance));
+void saveUserSettings(db::SqlSession& SQL, const UserSettings& s, qint32 IDZamestnance) {
+    SQL.execScript(userSettingsSaveStatement(s, IDZamestnance));
 }
 
 }  // namespace korvitan::windows

@@ -5,17 +5,17 @@
 #include <QString>
 
 namespace korvitan::db {
-class TSQL;
+class SqlSession;
 }
 
 namespace korvitan::windows {
 
 struct UserSettings {
-    bool gInfoPovolit = false;            // the info window may be used ("Info okno" enabled)
-    bool gInfoZobrazAutomaticky = false;  // it opens by itself after sign-in and after saving
-    bool gInfoAlwaysOnTop = false;        // it is created top-most
-    int gVarovaniProdleva = 0;            // minutes between "Stále rozpracováno?"; 0 none
-    int gVarovaniVyberZakazky = 0;        // minutes until the question about the elapsed time; 0 none
+    bool infoPovolit_ = false;            // the info window may be used ("Info okno" enabled)
+    bool infoZobrazAutomaticky_ = false;  // it opens by itself after sign-in and after saving
+    bool infoAlwaysOnTop_ = false;        // it is created top-most
+    int varovaniProdleva_ = 0;            // minutes between "Stále rozpracováno?"; 0 none
+    int varovaniVyberZakazky_ = 0;        // minutes until the question about the elapsed time; 0 none
     friend bool operator==(const UserSettings&, const UserSettings&) = default;
 };
 
@@ -24,9 +24,9 @@ inline constexpr int kMaxVarovaniMinuty = 9999;
 
 // Inserts the employee's row of TabCisZam_Ext on the first save, updates it afterwards. Lines are
 // separated by CR.
-QString UserSettingsSaveStatement(const UserSettings& s, qint32 IDZamestnance);
+QString userSettingsSaveStatement(const UserSettings& s, qint32 IDZamestnance);
 
 // Sends the statement; a server error reaches the caller.
-void SaveUserSettings(db::TSQL& SQL, const UserSettings& s, qint32 IDZamestnance);
+void saveUserSettings(db::SqlSession& SQL, const UserSettings& s, qint32 IDZamestnance);
 
 }  // namespace korvitan::windows

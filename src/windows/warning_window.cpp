@@ -11,7 +11,7 @@
 
 namespace korvitan::windows {
 
-TFVarovani::TFVarovani(QWidget* parent) : QDialog(parent) {
+WarningWindow::WarningWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FVarovani"));
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -64,19 +64,19 @@ TFVarovani::TFVarovani(QWidget* parent) : QDialog(parent) {
     setFixedSize(260, 270);
 }
 
-void TFVarovani::Prepare(const QString& question, const QString& infoText) {
+void WarningWindow::prepare(const QString& question, const QString& infoText) {
     Label1->setText(question);
-    L_Info->setText(LabelLines(infoText));
+    L_Info->setText(labelLines(infoText));
 }
 
-void TFVarovani::reject() { done(mrCancel); }
+void WarningWindow::reject() { done(mrCancel); }
 
-void TFVarovani::keyPressEvent(QKeyEvent* event) {
+void WarningWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) return;  // no button cancels
     QDialog::keyPressEvent(event);
 }
 
-void TFVarovani::showEvent(QShowEvent* event) {
+void WarningWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     B_Ne->setFocus(Qt::OtherFocusReason);  // also when "Ano" had the focus at the last question
 }

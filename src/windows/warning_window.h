@@ -9,14 +9,14 @@ class QPushButton;
 
 namespace korvitan::windows {
 
-class TFVarovani : public QDialog {
+class WarningWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TFVarovani(QWidget* parent = nullptr);
+    explicit WarningWindow(QWidget* parent = nullptr);
 
     // Sets the question and the task text; infoText may have its lines separated by CR (as
     // TFInfo::InfoText gives them) or LF.
-    void Prepare(const QString& question, const QString& infoText);
+    void prepare(const QString& question, const QString& infoText);
 
     // exec() returns mrYes for "Ano", mrNo for "Ne" and mrCancel when the window is closed from
     // its title bar. Esc does nothing: the question wants an answer.

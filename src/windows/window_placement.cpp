@@ -11,14 +11,14 @@
 
 namespace korvitan::windows {
 
-QString LocalSettingsFile() {
+QString localSettingsFile() {
     // AppConfigLocation is ~/.config/<application> on Linux and the local, not the roaming,
     // AppData folder on Windows.
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
         .filePath(QStringLiteral("window_places.ini"));
 }
 
-QString PlacementKey(const QString& server, const QString& database, const QString& login) {
+QString placementKey(const QString& server, const QString& database, const QString& login) {
     // Percent-encoded: a slash or backslash (as in "server\instance") would split the key into groups.
     const auto part = [](const QString& s) {
         return QString::fromLatin1(QUrl::toPercentEncoding(s.trimmed().toLower()));
@@ -26,7 +26,7 @@ QString PlacementKey(const QString& server, const QString& database, const QStri
     return part(login) + u'@' + part(server) + u':' + part(database);
 }
 
-QRect FitIntoAreas(const QRect& rect, const QList<QRect>& areas) {
+QRect fitIntoAreas(const QRect& rect, const QList<QRect>& areas) {
     if (areas.isEmpty()) return rect;
     const QRect* best = &areas.front();
     qint64 bestOverlap = -1;
@@ -45,7 +45,7 @@ QRect FitIntoAreas(const QRect& rect, const QList<QRect>& areas) {
     return {QPoint(x, y), size};
 }
 
-QList<QRect> AvailableScreenAreas() {
+QList<QRect> availableScreenAreas() {
     QList<QRect> areas;
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary != nullptr) areas << primary->availableGeometry();
@@ -57,7 +57,7 @@ QList<QRect> AvailableScreenAreas() {
 WindowPlacement::WindowPlacement(QString fileName, QString window, QString key)
     : fileName_(std::move(fileName)), group_(window + u'/' + key) {}
 
-std::optional<WindowPlace> WindowPlacement::Load() const {
+std::optional<WindowPlace> WindowPlacement::load() const {
     QSettings settings(fileName_, QSettings::IniFormat);
     settings.beginGroup(group_);
     const WindowPlace place{settings.value(QStringLiteral("frame")).toRect(),
@@ -66,7 +66,7 @@ std::optional<WindowPlace> WindowPlacement::Load() const {
     return place;
 }
 
-void WindowPlacement::Save(const WindowPlace& place) const {
+void WindowPlacement::save(const WindowPlace& place) const {
     QSettings settings(fileName_, QSettings::IniFormat);
     settings.beginGroup(group_);
     settings.setValue(QStringLiteral("frame"), place.frame);

@@ -11,18 +11,18 @@
 namespace korvitan::windows {
 
 // The user's local settings file: beside the other per-user settings of the system, not roaming.
-QString LocalSettingsFile();
+QString localSettingsFile();
 
 // The key of one user's places: the login on one server's database, without regard to case as the
 // server compares them.
-QString PlacementKey(const QString& server, const QString& database, const QString& login);
+QString placementKey(const QString& server, const QString& database, const QString& login);
 
 // rect when it lies wholly inside one of the areas; otherwise moved, and shrunk if it is larger,
 // into the area it overlaps most, or into the first when it overlaps none. No areas: rect.
-QRect FitIntoAreas(const QRect& rect, const QList<QRect>& areas);
+QRect fitIntoAreas(const QRect& rect, const QList<QRect>& areas);
 
 // The available areas of the screens (without panels and docks), the primary screen's first.
-QList<QRect> AvailableScreenAreas();
+QList<QRect> availableScreenAreas();
 
 // Where a window's frame lies, and the size of what is inside it.
 struct WindowPlace {
@@ -34,8 +34,8 @@ struct WindowPlace {
 class WindowPlacement {
 public:
     WindowPlacement(QString fileName, QString window, QString key);
-    std::optional<WindowPlace> Load() const;
-    void Save(const WindowPlace& place) const;
+    std::optional<WindowPlace> load() const;
+    void save(const WindowPlace& place) const;
 
 private:
     QString fileName_;

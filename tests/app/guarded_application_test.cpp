@@ -12,8 +12,8 @@ using namespace korvitan;
 using namespace korvitan::app;
 
 TEST(GuardedApplication, AnEscapingExceptionIsShownAndHandled) {
-    db::TSQL session;  // never opened: the texts need no server
-    const DescribeError describe = [&session](const std::exception_ptr& e) { return db::UserErrorText(e, session); };
+    db::SqlSession session;  // never opened: the texts need no server
+    const DescribeError describe = [&session](const std::exception_ptr& e) { return db::userErrorText(e, session); };
     struct Case {
         const char* name;
         std::function<bool()> deliver;
@@ -31,7 +31,7 @@ TEST(GuardedApplication, AnEscapingExceptionIsShownAndHandled) {
              throw db::DatabaseError({d});
          },
          "Invalid object name 'X'."},
-        {"the database layer's own", []() -> bool { throw db::DatabaseError::Simple(0, 16, 1, 0, "Vlastní zpráva."); },
+        {"the database layer's own", []() -> bool { throw db::DatabaseError::simple(0, 16, 1, 0, "Vlastní zpráva."); },
          "Vlastní zpráva."},
         {"out of memory", []() -> bool { throw std::bad_alloc(); }, "Nedostatek paměti, akce nebyla dokončena."},
         {"library error", []() -> bool { throw std::out_of_range("vector::_M_range_check"); },
@@ -41,7 +41,7 @@ TEST(GuardedApplication, AnEscapingExceptionIsShownAndHandled) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList shown;
-        const bool result = DeliverGuarded(c.deliver, describe, [&shown](const QString& t) { shown << t; });
+        const bool result = deliverGuarded(c.deliver, describe, [&shown](const QString& t) { shown << t; });
         EXPECT_EQ(result, !c.shown.isEmpty());
         EXPECT_EQ(shown, c.shown.isEmpty() ? QStringList() : QStringList{c.shown});
     }
@@ -53,11 +53,11 @@ TEST(GuardedApplication, NoBoxInsideTheBox) {
     int boxes = 0;
     const ShowError show = [&](const QString&) {
         ++boxes;
-        DeliverGuarded([]() -> bool { throw std::runtime_error("inner"); }, {}, [&](const QString&) { ++boxes; });
+        deliverGuarded([]() -> bool { throw std::runtime_error("inner"); }, {}, [&](const QString&) { ++boxes; });
         throw std::runtime_error("the box failed");
     };
-    EXPECT_TRUE(DeliverGuarded([]() -> bool { throw std::runtime_error("outer"); }, {}, show));
+    EXPECT_TRUE(deliverGuarded([]() -> bool { throw std::runtime_error("outer"); }, {}, show));
     EXPECT_EQ(boxes, 1);
-    EXPECT_TRUE(DeliverGuarded([]() -> bool { throw std::runtime_error("again"); }, {}, show));
+    EXPECT_TRUE(deliverGuarded([]() -> bool { throw std::runtime_error("again"); }, {}, show));
     EXPECT_EQ(boxes, 2);
 }

@@ -32,14 +32,14 @@ public:
     bool available = true;
     int attempts = 0;
     QString hint;
-    void Show() override {
+    void show() override {
         ++attempts;
         if (!available) throw TrayUnavailableError("none");
     }
-    void Hide() override {}
-    void SetHint(const QString& h) override { hint = h; }
-    void SetMenu(QMenu*) override {}
-    void OnActivate(std::function<void()>) override {}
+    void hide() override {}
+    void setHint(const QString& h) override { hint = h; }
+    void setMenu(QMenu*) override {}
+    void onActivate(std::function<void()>) override {}
 };
 
 // The task entry form as the main form sees it, answered by the test.
@@ -55,10 +55,10 @@ public:
     std::deque<std::function<bool(TaskEntryRequest&)>> answers;
 
     bool isActivated() const override { return activated; }
-    bool IsTiming() const override { return timing; }
-    bool IsRunning() override { return running; }
-    void NastavUdaje(bool, bool) override { ++nastavUdajeCalls; }
-    bool Go(task::TaskHost&, TaskEntryRequest& r) override {
+    bool isTiming() const override { return timing; }
+    bool isRunning() override { return running; }
+    void setPauseAndEditMode(bool, bool) override { ++nastavUdajeCalls; }
+    bool go(task::TaskHost&, TaskEntryRequest& r) override {
         ++goCalls;
         seen.push_back(r);
         if (answers.empty()) return false;
@@ -78,7 +78,7 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (korvitan::test::realServerConnectionString()) GTEST_SKIP() << "runs against the simulator";
-        SetApplicationTitle(DefaultApplicationTitle());
+        setApplicationTitle(defaultApplicationTitle());
         sim = std::make_unique<korvitan::test::SimServer>();
         WriteIni(QStringLiteral("[Pripojeni]\nServer=%1\nDBName=KorvitanDemo\n\n[TypyCinnosti_0]\n"
                                 "2=Vývoj\n1=Montáž\n3=Analýza\n")
@@ -92,7 +92,7 @@ protected:
     }
 
     // Creates the form and runs the posted sign-in.
-    std::unique_ptr<TfrKorvitanMainForm> Start(const QStringList& args) {
+    std::unique_ptr<MainForm> Start(const QStringList& args) {
         MainFormServices s;
         s.tray = &tray;
         s.sleep = [this](int) { ++sleeps; };
@@ -118,8 +118,8 @@ protected:
         };
         s.taskEntry = &entry;
         entry.goCalls = 0;
-        auto form = std::make_unique<TfrKorvitanMainForm>(s);
-        closedSpy = std::make_unique<QSignalSpy>(form.get(), &TfrKorvitanMainForm::Closed);
+        auto form = std::make_unique<MainForm>(s);
+        closedSpy = std::make_unique<QSignalSpy>(form.get(), &MainForm::closed);
         QCoreApplication::processEvents();
         return form;
     }
@@ -128,7 +128,7 @@ protected:
     std::unique_ptr<korvitan::test::SimServer> sim;
     FakeTray tray;
     int sleeps = 0;
-    ManualClock clock{FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 0)))};
+    ManualClock clock{fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 0)))};
     std::deque<DialogAnswer> answers;
     QStringList dialogShownWith;
     QStringList messages;
@@ -142,23 +142,23 @@ TEST_F(MainFormTest, CommandLineSignInSkipsTheDialog) {
     auto form = Start({"/L", "demo", "/P", "demo"});
     EXPECT_TRUE(dialogShownWith.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
-    ASSERT_TRUE(form->SQL.IsSQLOpen());
-    EXPECT_EQ(form->FUserFullName, "Jana Dvořáková");
+    ASSERT_TRUE(form->SQL.isOpen());
+    EXPECT_EQ(form->userFullName_, "Jana Dvořáková");
     EXPECT_EQ(form->IDZamestnance, 1);
-    EXPECT_TRUE(form->gInfoPovolit);
-    EXPECT_EQ(form->gVarovaniProdleva, 30);
-    EXPECT_EQ(form->TimerVarovani->interval(), 30 * 60000);
-    EXPECT_FALSE(form->TimerVarovani->isActive());
-    EXPECT_TRUE(form->Konfigurace1->isEnabled());
-    EXPECT_TRUE(form->Infookno1->isEnabled());
-    EXPECT_TRUE(form->ActionKorvitan->isEnabled());
-    EXPECT_EQ(form->FTypyCinnosti, (QStringList{"3=Analýza", "1=Montáž", "2=Vývoj"}));
+    EXPECT_TRUE(form->infoPovolit_);
+    EXPECT_EQ(form->varovaniProdleva_, 30);
+    EXPECT_EQ(form->reminderTimer_->interval(), 30 * 60000);
+    EXPECT_FALSE(form->reminderTimer_->isActive());
+    EXPECT_TRUE(form->actionConfiguration_->isEnabled());
+    EXPECT_TRUE(form->actionInfo_->isEnabled());
+    EXPECT_TRUE(form->actionTaskEntry_->isEnabled());
+    EXPECT_EQ(form->typyCinnosti_, (QStringList{"3=Analýza", "1=Montáž", "2=Vývoj"}));
     EXPECT_EQ(entry.goCalls, 1);  // no /N: the task entry form is asked for
     EXPECT_EQ(tray.hint, QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rUživatel: Jana Dvořáková"));
     // The journal table exists now.
     Variant id;
-    form->SQL.SELECT("SELECT OBJECT_ID(N'GTabExtEvidenceUkolu')", {id});
-    EXPECT_FALSE(id.IsNull());
+    form->SQL.selectFirstRow("SELECT OBJECT_ID(N'GTabExtEvidenceUkolu')", {id});
+    EXPECT_FALSE(id.isNull());
 }
 
 TEST_F(MainFormTest, WhichSwitchesShowTheDialog) {
@@ -176,7 +176,7 @@ TEST_F(MainFormTest, WhichSwitchesShowTheDialog) {
         answers = {{true, "demo", "demo"}};
         auto form = Start(c.args);
         EXPECT_EQ(dialogShownWith, QStringList{c.suggested});
-        EXPECT_TRUE(form->SQL.IsSQLOpen());
+        EXPECT_TRUE(form->SQL.isOpen());
     }
 }
 
@@ -192,13 +192,13 @@ TEST_F(MainFormTest, AWrongPasswordInTheDialogAsksAgain) {
     auto form = Start({});
     EXPECT_EQ(messages, QStringList{"Login failed for user 'demo'."});
     EXPECT_EQ(dialogShownWith, (QStringList{"osuser", "demo"}));
-    EXPECT_TRUE(form->SQL.IsSQLOpen());
+    EXPECT_TRUE(form->SQL.isOpen());
     EXPECT_EQ(closedSpy->count(), 0);
 
     answers = {{false, "", ""}};  // cancelled: the program ends quietly
     auto cancelled = Start({});
     EXPECT_EQ(closedSpy->count(), 1);
-    EXPECT_FALSE(cancelled->SQL.IsSQLOpen());
+    EXPECT_FALSE(cancelled->SQL.isOpen());
 }
 
 TEST_F(MainFormTest, BrokenOrIncompleteIni) {
@@ -232,9 +232,9 @@ TEST_F(MainFormTest, Utf8IniWithMarkAndCzechSorting) {
              QByteArray());
     auto form = Start({"/L", "demo", "/P", "demo", "/n"});
     QLocale::setDefault(QLocale::c());
-    ASSERT_TRUE(form->SQL.IsSQLOpen());
+    ASSERT_TRUE(form->SQL.isOpen());
     // Czech: Á with A, Č after C, "ch" after "h", case ignored; the same name twice takes the first code.
-    EXPECT_EQ(form->FTypyCinnosti,
+    EXPECT_EQ(form->typyCinnosti_,
               (QStringList{"6=Ámos", "3=cihla", "4=Čaj", "4=Čaj", "2=Hrad", "5=hrad", "1=chata"}));
     EXPECT_EQ(entry.goCalls, 0);  // /n: stays in the tray
 }
@@ -248,17 +248,17 @@ TEST_F(MainFormTest, OnlyAWholeNSwitchCounts) {
 
 TEST_F(MainFormTest, UsersWithoutNameOrEmployeeRecord) {
     auto host = Start({"/L", "host", "/P", "host"});
-    ASSERT_TRUE(host->SQL.IsSQLOpen());
-    EXPECT_EQ(host->FUserFullName, "host");  // a NULL full name shows the login
+    ASSERT_TRUE(host->SQL.isOpen());
+    EXPECT_EQ(host->userFullName_, "host");  // a NULL full name shows the login
     EXPECT_EQ(host->IDZamestnance, 0);
-    EXPECT_EQ(host->FKodCinnosti, 0);
-    EXPECT_FALSE(host->gInfoPovolit);
-    EXPECT_TRUE(host->TrayHint().endsWith("Uživatel: host"));
+    EXPECT_EQ(host->kodCinnosti_, 0);
+    EXPECT_FALSE(host->infoPovolit_);
+    EXPECT_TRUE(host->trayHint().endsWith("Uživatel: host"));
 
     auto svoboda = Start({"/L", "svoboda", "/P", "svoboda"});
-    EXPECT_EQ(svoboda->FUserFullName, "svoboda");
+    EXPECT_EQ(svoboda->userFullName_, "svoboda");
     EXPECT_GT(svoboda->IDZamestnance, 0);
-    EXPECT_EQ(svoboda->gVarovaniProdleva, 0);
+    EXPECT_EQ(svoboda->varovaniProdleva_, 0);
 }
 
 TEST_F(MainFormTest, NoTrayEndsQuietlyAfterThirtyOneAttempts) {
@@ -268,8 +268,8 @@ TEST_F(MainFormTest, NoTrayEndsQuietlyAfterThirtyOneAttempts) {
     EXPECT_EQ(sleeps, 30);
     EXPECT_EQ(closedSpy->count(), 1);
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_TRUE(form->FSQLServerName.isEmpty());  // the INI file was not read
-    EXPECT_FALSE(form->SQL.IsSQLOpen());
+    EXPECT_TRUE(form->sqlServerName_.isEmpty());  // the INI file was not read
+    EXPECT_FALSE(form->SQL.isOpen());
 }
 
 TEST_F(MainFormTest, AServerThatIsDownShowsTheErrorAndTheDialogAgain) {
@@ -286,31 +286,31 @@ TEST_F(MainFormTest, TrayHintShowsTheRunningTask) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
     sim->fixClock("2026-03-02 08:00:00");
     journal::TaskValues v;
-    v.aTypCinnosti = 1;
-    form->StartTask(v);
-    clock.Set(FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 10, 9))));
-    form->FPause.gDobaPreruseni = 5 * 60 * kOneSecond;
-    form->UpdateTrayHint();
-    EXPECT_EQ(form->TrayHint(), QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rUživatel: Jana Dvořáková\r\r"
+    v.typCinnosti = 1;
+    form->startTask(v);
+    clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 10, 9))));
+    form->pause_.dobaPreruseni = 5 * 60 * kOneSecond;
+    form->updateTrayHint();
+    EXPECT_EQ(form->trayHint(), QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rUživatel: Jana Dvořáková\r\r"
                                                "Typ činnosti: Montáž\rČas: 1:05:09"));
-    clock.Set(FromQDateTime(QDateTime(QDate(2026, 3, 3), QTime(9, 0, 0))));
-    form->FPause = {};
-    form->UpdateTrayHint();
-    EXPECT_TRUE(form->TrayHint().endsWith("Čas: 25:00:00"));
+    clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 3), QTime(9, 0, 0))));
+    form->pause_ = {};
+    form->updateTrayHint();
+    EXPECT_TRUE(form->trayHint().endsWith("Čas: 25:00:00"));
 }
 
 TEST(MainFormBeforeSignIn, HintSaysNotSignedIn) {
-    SetApplicationTitle(DefaultApplicationTitle());
+    setApplicationTitle(defaultApplicationTitle());
     FakeTray tray;
     ManualClock clock;
     MainFormServices s;
     s.tray = &tray;
     s.clock = &clock;
     s.iniPath = "/nonexistent/Korvitan.ini";
-    TfrKorvitanMainForm form(s);  // the posted sign-in never runs here
+    MainForm form(s);  // the posted sign-in never runs here
     EXPECT_EQ(tray.hint, QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rNepřihlášen"));
-    EXPECT_FALSE(form.ActionKorvitan->isEnabled());
-    EXPECT_FALSE(form.Editovat1->isEnabled());
+    EXPECT_FALSE(form.actionTaskEntry_->isEnabled());
+    EXPECT_FALSE(form.actionEdit_->isEnabled());
 }
 
 namespace {
@@ -318,17 +318,17 @@ namespace {
 // Answers the warning window from inside its modal loop.
 void answerWarning(bool yes, QString* question = nullptr) {
     QTimer::singleShot(0, [yes, question] {
-        auto* w = qobject_cast<windows::TFVarovani*>(QApplication::activeModalWidget());
+        auto* w = qobject_cast<windows::WarningWindow*>(QApplication::activeModalWidget());
         ASSERT_NE(w, nullptr);
         if (question) *question = w->Label1->text();
         (yes ? w->B_Ano : w->B_Ne)->click();
     });
 }
 
-int CountRows(db::TSQL& sql, const QString& where = QStringLiteral("1=1")) {
+int CountRows(db::SqlSession& sql, const QString& where = QStringLiteral("1=1")) {
     Variant n;
-    sql.SELECT("SELECT COUNT(*) FROM GTabExtEvidenceUkolu WHERE " + where, {n});
-    return n.ToInt();
+    sql.selectFirstRow("SELECT COUNT(*) FROM GTabExtEvidenceUkolu WHERE " + where, {n});
+    return n.toInt();
 }
 
 }  // namespace
@@ -336,32 +336,32 @@ int CountRows(db::TSQL& sql, const QString& where = QStringLiteral("1=1")) {
 TEST_F(MainFormTest, EndingTheProgramClosesTheRunningTaskWithoutThePause) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
     sim->fixClock("2026-03-02 08:00:00");
-    form->StartTask({});
-    form->FPause.gCasPreruseni = FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 20)));
+    form->startTask({});
+    form->pause_.casPreruseni = fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 20)));
     sim->fixClock("2026-03-02 08:30:00");
-    form->CloseForm();
+    form->closeForm();
     EXPECT_EQ(closedSpy->count(), 1);
-    db::TSQL check;
+    db::SqlSession check;
     QString error;
-    ASSERT_TRUE(check.OpenSQLServer("check", error, QString::fromStdString(sim->serverName()), "KorvitanDemo",
+    ASSERT_TRUE(check.open("check", error, QString::fromStdString(sim->serverName()), "KorvitanDemo",
                                     "demo", "demo", false));
     Variant dokonceno, celk;
-    check.SELECT("SELECT Dokonceno, CelkCasS FROM GTabExtEvidenceUkolu WHERE Akce=11", {dokonceno, celk});
-    EXPECT_EQ(dokonceno.ToInt(), 0);
-    EXPECT_EQ(celk.ToInt(), 1200);
+    check.selectFirstRow("SELECT Dokonceno, CelkCasS FROM GTabExtEvidenceUkolu WHERE Akce=11", {dokonceno, celk});
+    EXPECT_EQ(dokonceno.toInt(), 0);
+    EXPECT_EQ(celk.toInt(), 1200);
     EXPECT_EQ(CountRows(check, "IDKolegy IS NULL"), 0);
 }
 
 TEST_F(MainFormTest, EndingWithoutATaskOrWithoutTheServerWritesNothingAndStillEnds) {
     auto idle = Start({"/L", "demo", "/P", "demo", "/N"});
-    idle->CloseForm();
+    idle->closeForm();
     EXPECT_EQ(CountRows(idle->SQL), 0);
 
     auto running = Start({"/L", "demo", "/P", "demo", "/N"});
-    running->StartTask({});
+    running->startTask({});
     sim->dropAll();
     sim->setRefuseLogins(true);  // the reconnect fails too
-    running->CloseForm();        // the error is swallowed
+    running->closeForm();        // the error is swallowed
     EXPECT_EQ(closedSpy->count(), 1);
 }
 
@@ -369,22 +369,22 @@ TEST_F(MainFormTest, RemindersAskAndRearmOnlyOnYes) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
     QString question;
     answerWarning(true, &question);
-    form->TimerVarovaniTimer();
+    form->askStillWorking();
     EXPECT_EQ(question, "Stále rozpracováno?");
-    EXPECT_TRUE(form->TimerVarovani->isActive());
+    EXPECT_TRUE(form->reminderTimer_->isActive());
     EXPECT_EQ(entry.goCalls, 0);
 
     answerWarning(false);
-    form->TimerVarovaniTimer();
-    EXPECT_FALSE(form->TimerVarovani->isActive());
+    form->askStillWorking();
+    EXPECT_FALSE(form->reminderTimer_->isActive());
     EXPECT_EQ(entry.goCalls, 1);  // the task entry form is asked for
 
     // While the other question is on screen, a reminder waits a whole interval.
-    form->FVarovani->show();
-    form->TimerVarovaniZmena->start();
-    form->TimerVarovaniZmenaTimer();
-    EXPECT_TRUE(form->TimerVarovaniZmena->isActive());
-    form->FVarovani->hide();
+    form->warningWindow_->show();
+    form->questionTimer_->start();
+    form->askElapsedTime();
+    EXPECT_TRUE(form->questionTimer_->isActive());
+    form->warningWindow_->hide();
 }
 
 // "Ano" rearms a reminder only while it has an interval: the configuration may have switched it
@@ -394,14 +394,14 @@ TEST_F(MainFormTest, AReminderSwitchedOffDuringItsQuestionStaysOff) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
     struct Case {
         QTimer* timer;
-        void (TfrKorvitanMainForm::*fire)();
+        void (MainForm::*fire)();
     };
-    for (const Case& c : {Case{form->TimerVarovani, &TfrKorvitanMainForm::TimerVarovaniTimer},
-                          Case{form->TimerVarovaniZmena, &TfrKorvitanMainForm::TimerVarovaniZmenaTimer}}) {
+    for (const Case& c : {Case{form->reminderTimer_, &MainForm::askStillWorking},
+                          Case{form->questionTimer_, &MainForm::askElapsedTime}}) {
         SCOPED_TRACE(c.timer->objectName().toStdString());
         c.timer->setInterval(60000);
         QTimer::singleShot(0, [&] {
-            windows::SetReminderInterval(*c.timer, 0);
+            windows::setReminderInterval(*c.timer, 0);
             answerWarning(true);
         });
         (form.get()->*c.fire)();
@@ -412,36 +412,36 @@ TEST_F(MainFormTest, AReminderSwitchedOffDuringItsQuestionStaysOff) {
 TEST_F(MainFormTest, DecliningTheElapsedTimeBooksTheNextRowsAtTheAnswer) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
     sim->fixClock("2026-03-02 08:00:00");
-    form->StartTask({});
-    clock.Set(FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(10, 15))));
-    form->gPauseEnable = true;
+    form->startTask({});
+    clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(10, 15))));
+    form->pauseEnable_ = true;
     QString question;
     answerWarning(false, &question);
-    form->TimerVarovaniZmenaTimer();
+    form->askElapsedTime();
     EXPECT_EQ(question, "Chcete uplynulou dobu evidovat na tento úkol?");
-    EXPECT_FALSE(form->gPauseEnable);
+    EXPECT_FALSE(form->pauseEnable_);
     EXPECT_EQ(entry.goCalls, 1);
     sim->fixClock("2026-03-02 10:40:00");
-    form->StartTask({});
+    form->startTask({});
     EXPECT_EQ(CountRows(form->SQL, "DatumPor='20260302 10:15:00'"), 2);
-    EXPECT_EQ(form->gCasVarovaniZmena.value, 0);
+    EXPECT_EQ(form->casVarovaniZmena_.value, 0);
 
     answerWarning(true);
-    form->TimerVarovaniZmenaTimer();
-    EXPECT_EQ(form->gCasVarovaniZmena.value, 0);
-    EXPECT_TRUE(form->TimerVarovaniZmena->isActive());
+    form->askElapsedTime();
+    EXPECT_EQ(form->casVarovaniZmena_.value, 0);
+    EXPECT_TRUE(form->questionTimer_->isActive());
 }
 
 TEST_F(MainFormTest, TheInfoWindowFollowsTheSettings) {
     auto demo = Start({"/L", "demo", "/P", "demo", "/N"});  // allowed and shown automatically
-    ASSERT_NE(demo->FInfo, nullptr);
-    EXPECT_TRUE(demo->FInfo->isVisible());
-    EXPECT_TRUE(demo->Infookno1->isEnabled());
+    ASSERT_NE(demo->infoWindow_, nullptr);
+    EXPECT_TRUE(demo->infoWindow_->isVisible());
+    EXPECT_TRUE(demo->actionInfo_->isEnabled());
 
     auto novak = Start({"/L", "novak", "/P", "novak", "/N"});  // not allowed
-    ASSERT_NE(novak->FInfo, nullptr);
-    EXPECT_FALSE(novak->FInfo->isVisible());
-    EXPECT_FALSE(novak->Infookno1->isEnabled());
+    ASSERT_NE(novak->infoWindow_, nullptr);
+    EXPECT_FALSE(novak->infoWindow_->isVisible());
+    EXPECT_FALSE(novak->actionInfo_->isEnabled());
 }
 
 namespace {
@@ -450,9 +450,9 @@ namespace {
 std::function<bool(TaskEntryRequest&)> Starts(qint32 zakazka, qint32 typ, const QString& note = {}) {
     return [=](TaskEntryRequest& r) {
         r.values = {};
-        r.values.aIDZakazka = zakazka;
-        r.values.aTypCinnosti = typ;
-        r.values.aPoznamka = note;
+        r.values.idZakazka = zakazka;
+        r.values.typCinnosti = typ;
+        r.values.poznamka = note;
         return true;
     };
 }
@@ -472,66 +472,66 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
     auto form = Start({"/L", "demo", "/P", "demo"});  // the form opens after the sign-in
     ASSERT_EQ(entry.goCalls, 1);
     EXPECT_EQ(CountRows(form->SQL, "Akce=10 AND IDZakazka=12 AND TypCinnosti=1 AND IDKolegy IS NULL"), 1);
-    EXPECT_EQ(form->FTask.FIDZakazka, 12);
+    EXPECT_EQ(form->task_.idZakazka, 12);
 
     // A pause begun in the form, the form left with "Zpět": nothing written, the pause runs on.
     entry.answers = {[&](TaskEntryRequest& r) {
         *r.pauseText = "Pokračovat";
-        form->PauseAccounting().gCasPreruseni = FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 10)));
+        form->pauseAccounting().casPreruseni = fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 10)));
         return false;
     }};
-    form->ActionKorvitan->trigger();
+    form->actionTaskEntry_->trigger();
     EXPECT_EQ(CountRows(form->SQL), 1);
-    EXPECT_EQ(form->gPauseText, "Pokračovat");
+    EXPECT_EQ(form->pauseText_, "Pokračovat");
 
     // Resumed at 08:40 and another task started at 09:00: the whole pause is subtracted.
     sim->fixClock("2026-03-02 09:00:00");
     entry.answers = {[&](TaskEntryRequest& r) {
-        EXPECT_EQ(r.values.aIDZakazka, 12);  // the open task was handed in
-        EXPECT_EQ(r.values.aPoznamka, "první");
+        EXPECT_EQ(r.values.idZakazka, 12);  // the open task was handed in
+        EXPECT_EQ(r.values.poznamka, "první");
         *r.pauseText = "Přerušit";
-        form->PauseAccounting().gDobaPreruseni = 30 * 60 * kOneSecond;
-        form->PauseAccounting().gCasPreruseni = {};
+        form->pauseAccounting().dobaPreruseni = 30 * 60 * kOneSecond;
+        form->pauseAccounting().casPreruseni = {};
         return Starts(0, 2)(r);
     }};
-    form->ActionKorvitan->trigger();
+    form->actionTaskEntry_->trigger();
     EXPECT_EQ(CountRows(form->SQL, "Akce=11 AND CelkCasS=1800 AND Dokonceno=0"), 1);
     EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND TypCinnosti=2"), 1);
 
     // "Editovat" and "Uložit" rewrite the open row and add none.
-    form->Editovat1->setEnabled(true);
+    form->actionEdit_->setEnabled(true);
     entry.answers = {[](TaskEntryRequest& r) {
         EXPECT_TRUE(r.editace);
-        r.values.aPoznamka = "opraveno";
+        r.values.poznamka = "opraveno";
         return true;
     }};
-    form->Editovat1->trigger();
+    form->actionEdit_->trigger();
     EXPECT_EQ(CountRows(form->SQL), 3);
     EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND CAST(Poznamka AS nvarchar(20))=N'opraveno'"), 1);
 
     // Completion: a closing row with Dokonceno 1; the form opens again, empty, and "Zpět" leaves no task.
     entry.answers = {Completes()};
-    form->ActionKorvitan->trigger();
+    form->actionTaskEntry_->trigger();
     ASSERT_EQ(entry.seen.size(), 6u);
     EXPECT_EQ(entry.seen.back().casZahajeni.value, 0);
-    EXPECT_EQ(entry.seen.back().values.aIDZakazka, 0);
+    EXPECT_EQ(entry.seen.back().values.idZakazka, 0);
     EXPECT_EQ(CountRows(form->SQL, "Akce=11 AND Dokonceno=1"), 1);
     EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL"), 0);
-    EXPECT_EQ(form->FTask.FIDLastAkce, 0);
+    EXPECT_EQ(form->task_.idLastAkce, 0);
 }
 
 TEST_F(MainFormTest, RequestsWhileTheFormIsBusyAreIgnored) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
     entry.activated = true;
-    form->ActionKorvitan->trigger();
+    form->actionTaskEntry_->trigger();
     EXPECT_EQ(entry.goCalls, 0);
     entry.activated = false;
     entry.timing = true;  // hidden but timing: it is told to carry on, not opened again
-    form->gPauseEnable = true;
-    form->ActionKorvitan->trigger();
+    form->pauseEnable_ = true;
+    form->actionTaskEntry_->trigger();
     EXPECT_EQ(entry.goCalls, 0);
     EXPECT_EQ(entry.nastavUdajeCalls, 1);
-    EXPECT_FALSE(form->gPauseEnable);
+    EXPECT_FALSE(form->pauseEnable_);
 }
 
 TEST_F(MainFormTest, ADatabaseErrorWhileWritingShowsAMessageAndTheProgramGoesOn) {
@@ -541,12 +541,12 @@ TEST_F(MainFormTest, ADatabaseErrorWhileWritingShowsAMessageAndTheProgramGoesOn)
         sim->setRefuseLogins(true);
         return Starts(1, 1)(r);
     }};
-    form->ActionKorvitan->trigger();
+    form->actionTaskEntry_->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(closedSpy->count(), 0);
     sim->setRefuseLogins(false);
     entry.answers = {Starts(1, 1)};
-    form->ActionKorvitan->trigger();  // the journal's state is shown again and the start works
+    form->actionTaskEntry_->trigger();  // the journal's state is shown again and the start works
     EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL"), 1);
 }
 
@@ -586,18 +586,18 @@ TEST_F(MainFormTest, AnErrorAfterTheSignInLeavesTheProgramUsable) {
         auto form = Start(c.args);
         EXPECT_EQ(messages, QStringList{c.message});
         EXPECT_EQ(closedSpy->count(), 0);
-        EXPECT_TRUE(form->SQL.IsSQLOpen());
-        EXPECT_TRUE(form->ActionKorvitan->isEnabled());
-        EXPECT_TRUE(form->Konfigurace1->isEnabled());
+        EXPECT_TRUE(form->SQL.isOpen());
+        EXPECT_TRUE(form->actionTaskEntry_->isEnabled());
+        EXPECT_TRUE(form->actionConfiguration_->isEnabled());
         // A failed journal step skips the task entry form; the tray still opens it (once an
         // administrator made the table).
         EXPECT_EQ(entry.goCalls, c.opening ? 1 : 0);
         entry.answers.clear();
-        form->CreateJournalTable();
-        form->ActionKorvitan->trigger();
+        form->createJournalTable();
+        form->actionTaskEntry_->trigger();
         EXPECT_EQ(entry.goCalls, c.opening ? 2 : 1);
         EXPECT_EQ(messages.size(), 1);
-        form->CloseForm();
+        form->closeForm();
     }
 }
 
@@ -615,7 +615,7 @@ TEST_F(MainFormTest, AFrozenServerHoldsTheProgramOnlyUntilTheQueryTimeout) {
     }};
     QElapsedTimer timer;
     timer.start();
-    form->ActionKorvitan->trigger();
+    form->actionTaskEntry_->trigger();
     EXPECT_LT(timer.elapsed(), 5000);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Server " + QString::fromStdString(sim->serverName()) +
@@ -626,7 +626,7 @@ TEST_F(MainFormTest, AFrozenServerHoldsTheProgramOnlyUntilTheQueryTimeout) {
     EXPECT_EQ(CountRows(form->SQL), 1);  // neither a closing row nor a second open one
     EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND IDZakazka=12"), 1);
     entry.answers = {Starts(0, 1)};
-    form->ActionKorvitan->trigger();
+    form->actionTaskEntry_->trigger();
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(CountRows(form->SQL, "Akce=11"), 1);
     EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND IDZakazka IS NULL"), 1);
@@ -654,10 +654,10 @@ TEST_F(MainFormTest, TheClockOpensTheFormBeforeTheLunchBreakEdges) {
     for (const Case& c : cases) {
         entry.goCalls = 0;
         entry.running = c.formRunning;
-        form->gPauseText = c.pauseText;
-        form->FPrerusenoAutomatem = c.automatic;
-        clock.Set(FromQDateTime(QDateTime(QDate(2026, 3, 2), c.at)));
-        form->TimerCasTimer();
+        form->pauseText_ = c.pauseText;
+        form->prerusenoAutomatem_ = c.automatic;
+        clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 2), c.at)));
+        form->tickClock();
         EXPECT_EQ(entry.goCalls, c.opens ? 1 : 0) << c.at.toString().toStdString() << " " << c.pauseText.toStdString();
     }
 }
@@ -668,7 +668,7 @@ TEST_F(MainFormTest, TheRealTaskEntryFormStartsATask) {
     // The form opens from the posted sign-in; answer it once it is up.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&poll] {
-        auto* form = qobject_cast<task::TfrKorvitanForm*>(QApplication::activeModalWidget());
+        auto* form = qobject_cast<task::TaskForm*>(QApplication::activeModalWidget());
         if (form == nullptr) return;
         poll.stop();
         form->ComboBoxTypCinnosti->setCurrentIndex(form->ComboBoxTypCinnosti->findText("Montáž"));
@@ -687,10 +687,10 @@ TEST_F(MainFormTest, TheRealTaskEntryFormStartsATask) {
         return quint16(mrOk);
     };
     s.taskEntry = &real;
-    TfrKorvitanMainForm form(s);
+    MainForm form(s);
     QCoreApplication::processEvents();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(CountRows(form.SQL, "IDKolegy IS NULL AND TypCinnosti=1"), 1);
-    EXPECT_GT(form.FTask.FIDLastAkce, 0);
-    EXPECT_TRUE(form.Editovat1->isEnabled());
+    EXPECT_GT(form.task_.idLastAkce, 0);
+    EXPECT_TRUE(form.actionEdit_->isEnabled());
 }

@@ -26,13 +26,13 @@ const QString kSample = QStringLiteral(
 }  // namespace
 
 TEST(IniFile, ReadsKeysWithoutRegardToCaseAndBlanks) {
-    const IniFile ini = IniFile::FromBytes(cp1250(kSample));
-    EXPECT_EQ(ini.ReadString("pripojeni", "SERVER"), "srv\\ERP");
-    EXPECT_EQ(ini.ReadString("Pripojeni", "DBName"), "Výroba");
-    EXPECT_EQ(ini.ReadString("Pripojeni", "Missing", "def"), "def");
-    EXPECT_EQ(ini.ReadString("Nothing", "Server"), "");
-    EXPECT_EQ(ini.ReadSectionValues("typycinnosti_0"), (QStringList{"2=Vývoj", "1=Montáž", "3=Analýza"}));
-    EXPECT_TRUE(ini.ReadSectionValues("TypyCinnosti_1").isEmpty());
+    const IniFile ini = IniFile::fromBytes(cp1250(kSample));
+    EXPECT_EQ(ini.readString("pripojeni", "SERVER"), "srv\\ERP");
+    EXPECT_EQ(ini.readString("Pripojeni", "DBName"), "Výroba");
+    EXPECT_EQ(ini.readString("Pripojeni", "Missing", "def"), "def");
+    EXPECT_EQ(ini.readString("Nothing", "Server"), "");
+    EXPECT_EQ(ini.readSectionValues("typycinnosti_0"), (QStringList{"2=Vývoj", "1=Montáž", "3=Analýza"}));
+    EXPECT_TRUE(ini.readSectionValues("TypyCinnosti_1").isEmpty());
 }
 
 TEST(IniFile, ByteOrderMarksOverrideTheCodePage) {
@@ -41,14 +41,14 @@ TEST(IniFile, ByteOrderMarksOverrideTheCodePage) {
     utf16le += QByteArray(reinterpret_cast<const char*>(kSample.utf16()), kSample.size() * 2);
     QByteArray utf16be = QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom).encode(kSample);
     for (const QByteArray& bytes : {utf8, utf16le, utf16be}) {
-        const IniFile ini = IniFile::FromBytes(bytes);
-        EXPECT_EQ(ini.ReadString("Pripojeni", "DBName"), "Výroba");
-        EXPECT_EQ(ini.ReadString("TypyCinnosti_0", "1"), "Montáž");
+        const IniFile ini = IniFile::fromBytes(bytes);
+        EXPECT_EQ(ini.readString("Pripojeni", "DBName"), "Výroba");
+        EXPECT_EQ(ini.readString("TypyCinnosti_0", "1"), "Montáž");
     }
     // The mark is no part of the first line.
-    EXPECT_EQ(IniFile::FromBytes("\xEF\xBB\xBF[S]\nk=v").ReadString("S", "k"), "v");
+    EXPECT_EQ(IniFile::fromBytes("\xEF\xBB\xBF[S]\nk=v").readString("S", "k"), "v");
     // Without a mark the configured code page applies.
-    EXPECT_EQ(IniFile::FromBytes(kSample.toUtf8(), "UTF-8").ReadString("Pripojeni", "DBName"), "Výroba");
+    EXPECT_EQ(IniFile::fromBytes(kSample.toUtf8(), "UTF-8").readString("Pripojeni", "DBName"), "Výroba");
 }
 
 // Without a mark: Windows reads the workstation's ANSI code page, which Qt's System decoder is
@@ -62,18 +62,18 @@ TEST(IniFile, TheCodePageWithoutAMarkDependsOnTheSystem) {
         QByteArray bytes;
     };
     const Case cases[] = {
-        {AnsiCodePageOf(OperatingSystem::Windows), systemBytes},
-        {AnsiCodePageOf(OperatingSystem::Other), cp1250("[P]\nDBName=" + dbName)},
+        {ansiCodePageOf(OperatingSystem::Windows), systemBytes},
+        {ansiCodePageOf(OperatingSystem::Other), cp1250("[P]\nDBName=" + dbName)},
         {"no-such-code-page", systemBytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage.toStdString());
-        EXPECT_EQ(IniFile::FromBytes(c.bytes, c.codePage).ReadString("P", "DBName"), dbName);
+        EXPECT_EQ(IniFile::fromBytes(c.bytes, c.codePage).readString("P", "DBName"), dbName);
     }
 }
 
 TEST(IniFile, OddLinesAreSkippedNotFatal) {
-    const IniFile ini = IniFile::FromBytes(cp1250(QStringLiteral(
+    const IniFile ini = IniFile::fromBytes(cp1250(QStringLiteral(
         "orphan=before any section\n"
         "[S]\n"
         "no equals sign here\n"
@@ -86,34 +86,34 @@ TEST(IniFile, OddLinesAreSkippedNotFatal) {
         "more=1\n"
         "[unterminated\n"
         "u=2\n")));
-    EXPECT_EQ(ini.ReadString("S", "k"), "first");
-    EXPECT_EQ(ini.ReadString("S", "empty", "def"), "");
-    EXPECT_EQ(ini.ReadSectionValues("S"), (QStringList{"k=first", "K=second", "empty=", "more=1"}));
-    EXPECT_EQ(ini.ReadString("unterminated", "u"), "2");
-    EXPECT_FALSE(ini.SectionExists("orphan"));
+    EXPECT_EQ(ini.readString("S", "k"), "first");
+    EXPECT_EQ(ini.readString("S", "empty", "def"), "");
+    EXPECT_EQ(ini.readSectionValues("S"), (QStringList{"k=first", "K=second", "empty=", "more=1"}));
+    EXPECT_EQ(ini.readString("unterminated", "u"), "2");
+    EXPECT_FALSE(ini.sectionExists("orphan"));
 }
 
 TEST(IniFile, GarbageAndHugeInputDoNotCrash) {
     QByteArray garbage(64 * 1024, '\0');
     auto* rng = QRandomGenerator::global();
     for (char& c : garbage) c = static_cast<char>(rng->bounded(256));
-    IniFile::FromBytes(garbage).ReadSectionValues("S");
-    IniFile::FromBytes(QByteArray("\xFF\xFE") + garbage).ReadString("S", "k");
-    IniFile::FromBytes(QByteArray("\xEF\xBB\xBF") + garbage).ReadString("S", "k");
+    IniFile::fromBytes(garbage).readSectionValues("S");
+    IniFile::fromBytes(QByteArray("\xFF\xFE") + garbage).readString("S", "k");
+    IniFile::fromBytes(QByteArray("\xEF\xBB\xBF") + garbage).readString("S", "k");
 
     const QByteArray longValue(4 * 1024 * 1024, 'x');
-    const IniFile ini = IniFile::FromBytes("[S]\nk=" + longValue + "\n");
-    EXPECT_EQ(ini.ReadString("S", "k").size(), longValue.size());
+    const IniFile ini = IniFile::fromBytes("[S]\nk=" + longValue + "\n");
+    EXPECT_EQ(ini.readString("S", "k").size(), longValue.size());
 }
 
 TEST(IniFile, MissingFileReadsAsEmpty) {
     QTemporaryDir dir;
     const IniFile missing(dir.filePath("Korvitan.ini"));
-    EXPECT_EQ(missing.ReadString("Pripojeni", "Server", "def"), "def");
+    EXPECT_EQ(missing.readString("Pripojeni", "Server", "def"), "def");
 
     QFile file(dir.filePath("real.ini"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(cp1250(kSample));
     file.close();
-    EXPECT_EQ(IniFile(file.fileName()).ReadString("Pripojeni", "DBName"), "Výroba");
+    EXPECT_EQ(IniFile(file.fileName()).readString("Pripojeni", "DBName"), "Výroba");
 }

@@ -19,8 +19,8 @@ QStringList buttonTexts(const QMessageBox& box) {
 }
 
 struct TitleGuard {
-    explicit TitleGuard(const QString& t) : saved(ApplicationTitle()) { SetApplicationTitle(t); }
-    ~TitleGuard() { SetApplicationTitle(saved); }
+    explicit TitleGuard(const QString& t) : saved(applicationTitle()) { setApplicationTitle(t); }
+    ~TitleGuard() { setApplicationTitle(saved); }
     QString saved;
 };
 
@@ -49,7 +49,7 @@ TEST(MessageDlgCZ, CaptionsAndButtons) {
     };
     for (const Case& c : cases) {
         TitleGuard title(c.title);
-        const auto box = CreateMessageDlgCZ("Zpráva", c.type, c.buttons);
+        const auto box = createMessageDlgCZ("Zpráva", c.type, c.buttons);
         EXPECT_EQ(box->windowTitle(), c.caption);
         EXPECT_EQ(box->text(), "Zpráva");
         EXPECT_EQ(buttonTexts(*box), c.texts);
@@ -66,9 +66,9 @@ TEST(MessageDlgCZ, ReturnsTheModalResultOfThePressedButton) {
             ASSERT_NE(box, nullptr);
             box->button(button)->click();
         });
-        EXPECT_EQ(MessageDlgCZ("?", MessageType::Confirmation,
+        EXPECT_EQ(messageDlgCZ("?", MessageType::Confirmation,
                                MessageButton::Yes | MessageButton::No | MessageButton::Cancel),
                   result);
     }
-    EXPECT_EQ(ModalResultOf(QMessageBox::Ok), mrOk);
+    EXPECT_EQ(modalResultOf(QMessageBox::Ok), mrOk);
 }

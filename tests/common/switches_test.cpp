@@ -4,7 +4,7 @@
 
 using namespace korvitan;
 
-TEST(Switches, GetSwitchValue) {
+TEST(Switches, getSwitchValue) {
     struct Case {
         const char* name;
         QStringList args;
@@ -31,7 +31,7 @@ TEST(Switches, GetSwitchValue) {
     };
     for (const Case& c : cases) {
         QString value = "<keep>";
-        EXPECT_EQ(GetSwitchValue(QString::fromUtf8(c.name), value, c.args), c.found) << c.args.join(' ').toStdString();
+        EXPECT_EQ(getSwitchValue(QString::fromUtf8(c.name), value, c.args), c.found) << c.args.join(' ').toStdString();
         EXPECT_EQ(value, c.value) << c.args.join(' ').toStdString();
     }
 }

@@ -21,37 +21,37 @@ TEST(Text, SqlLiterals) {
         {"Žluťoučký kůň", "N'Žluťoučký kůň'", "N'Žluťoučký kůň'"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(NQuotedStr(c.input), c.quoted) << c.input.toStdString();
-        EXPECT_EQ(SQLStrOrNull(c.input), c.orNull) << c.input.toStdString();
+        EXPECT_EQ(nQuotedStr(c.input), c.quoted) << c.input.toStdString();
+        EXPECT_EQ(sqlStrOrNull(c.input), c.orNull) << c.input.toStdString();
     }
 }
 
 TEST(Text, SqlIntOrNull) {
     const std::pair<qint32, QString> cases[] = {
         {17, "17"}, {1, "1"}, {0, "NULL"}, {-1, "NULL"}, {2147483647, "2147483647"}, {-2147483647 - 1, "NULL"}};
-    for (const auto& [id, expected] : cases) EXPECT_EQ(SQLIntOrNull(id), expected) << id;
+    for (const auto& [id, expected] : cases) EXPECT_EQ(sqlIntOrNull(id), expected) << id;
 }
 
 TEST(Text, TrimRemovesControlCharactersOnly) {
-    EXPECT_EQ(Trim(QString("\x01 \t a b \r\n\x1f")), "a b");
-    EXPECT_EQ(Trim(QStringLiteral("\u00a0x\u00a0")), QStringLiteral("\u00a0x\u00a0"));  // not a code 0..32
-    EXPECT_EQ(Trim(" \n "), "");
+    EXPECT_EQ(trim(QString("\x01 \t a b \r\n\x1f")), "a b");
+    EXPECT_EQ(trim(QStringLiteral("\u00a0x\u00a0")), QStringLiteral("\u00a0x\u00a0"));  // not a code 0..32
+    EXPECT_EQ(trim(" \n "), "");
 }
 
-TEST(Text, ReplaceCRLF) {
-    EXPECT_EQ(ReplaceCRLF("a\r\nb\rc\nd", " | "), "a | b | c\nd");
-    EXPECT_EQ(ReplaceCRLF("\r\r\n\n", "_"), "__\n");
-    EXPECT_EQ(ReplaceCRLF("", "_"), "");
+TEST(Text, replaceCRLF) {
+    EXPECT_EQ(replaceCRLF("a\r\nb\rc\nd", " | "), "a | b | c\nd");
+    EXPECT_EQ(replaceCRLF("\r\r\n\n", "_"), "__\n");
+    EXPECT_EQ(replaceCRLF("", "_"), "");
 }
 
 TEST(Text, LineBreaksOfNotes) {
     const QString mixed = QStringLiteral("a\r\nb\rc\nd\n\r\ne\r\r");
-    EXPECT_EQ(WithCrLfLineBreaks(mixed), QStringLiteral("a\r\nb\r\nc\r\nd\r\n\r\ne\r\n\r\n"));
-    EXPECT_EQ(WithLfLineBreaks(mixed), QStringLiteral("a\nb\nc\nd\n\ne\n\n"));
-    EXPECT_EQ(WithCrLfLineBreaks(WithCrLfLineBreaks(mixed)), WithCrLfLineBreaks(mixed));
+    EXPECT_EQ(withCrLfLineBreaks(mixed), QStringLiteral("a\r\nb\r\nc\r\nd\r\n\r\ne\r\n\r\n"));
+    EXPECT_EQ(withLfLineBreaks(mixed), QStringLiteral("a\nb\nc\nd\n\ne\n\n"));
+    EXPECT_EQ(withCrLfLineBreaks(withCrLfLineBreaks(mixed)), withCrLfLineBreaks(mixed));
 }
 
-TEST(Text, GetNameOfValue) {
+TEST(Text, getNameOfValue) {
     const QStringList types{"1=Montáž", "2=Oprava", "3= Vývoj ", "4=a=b", "bez rovnítka", "5=Oprava"};
     struct Case {
         QString value;
@@ -66,11 +66,11 @@ TEST(Text, GetNameOfValue) {
         {"a=b", "4"},     // the name ends at the first "="
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(GetNameOfValue(types, c.value), c.name) << c.value.toStdString();
-    EXPECT_EQ(GetNameOfValue({}, "Montáž"), "");
+    for (const Case& c : cases) EXPECT_EQ(getNameOfValue(types, c.value), c.name) << c.value.toStdString();
+    EXPECT_EQ(getNameOfValue({}, "Montáž"), "");
 }
 
 TEST(Text, VersionAndTitle) {
-    EXPECT_EQ(GetVersionText(), "v1.7");
-    EXPECT_EQ(DefaultApplicationTitle(), "Korvitan - morvadel v1.7");
+    EXPECT_EQ(getVersionText(), "v1.7");
+    EXPECT_EQ(defaultApplicationTitle(), "Korvitan - morvadel v1.7");
 }

@@ -12,18 +12,18 @@ namespace {
 class FakeTray : public TrayIcon {
 public:
     explicit FakeTray(int failures) : failures_(failures) {}
-    void Show() override {
+    void show() override {
         ++attempts;
         if (failures_ < 0 || attempts <= failures_) throw TrayUnavailableError("no tray");
         visible = true;
     }
-    void Hide() override {
+    void hide() override {
         ++hides;
         throw std::runtime_error("hiding fails too");  // must be ignored
     }
-    void SetHint(const QString&) override {}
-    void SetMenu(QMenu*) override {}
-    void OnActivate(std::function<void()>) override {}
+    void setHint(const QString&) override {}
+    void setMenu(QMenu*) override {}
+    void onActivate(std::function<void()>) override {}
     int attempts = 0;
     int hides = 0;
     bool visible = false;
@@ -47,7 +47,7 @@ TEST(ShowTrayIcon, RetriesOncePerSecond) {
     for (const Case& c : cases) {
         FakeTray tray(c.failures);
         std::vector<int> sleeps;
-        EXPECT_EQ(ShowTrayIcon(tray, c.retries, [&](int ms) { sleeps.push_back(ms); }), c.shown);
+        EXPECT_EQ(showTrayIcon(tray, c.retries, [&](int ms) { sleeps.push_back(ms); }), c.shown);
         EXPECT_EQ(tray.attempts, c.attempts);
         EXPECT_EQ(tray.visible, c.shown);
         EXPECT_EQ(tray.hides, c.attempts - (c.shown ? 1 : 0));
@@ -87,7 +87,7 @@ TEST(TrayActivation, OpensOnTheDoubleClickOrOnceOnTheActivation) {
         SCOPED_TRACE(c.name);
         TrayActivation activation(c.kind, 400);
         std::vector<bool> opens;
-        for (const Report& r : c.reports) opens.push_back(activation.Opens(r.reason, r.msecs));
+        for (const Report& r : c.reports) opens.push_back(activation.opens(r.reason, r.msecs));
         EXPECT_EQ(opens, c.opens);
     }
 }
@@ -101,10 +101,10 @@ TEST(QtTrayIcon, OpensOnTheActivationTheTrayReports) {
     for (const Case& c : {Case{TrayKind::ClickAndDoubleClick, 0, 1}, Case{TrayKind::ActivationOnly, 1, 1}}) {
         QtTrayIcon tray(QIcon(), c.kind);
         int opened = 0;
-        tray.OnActivate([&] { ++opened; });
-        emit tray.Icon().activated(QSystemTrayIcon::Trigger);
+        tray.onActivate([&] { ++opened; });
+        emit tray.icon().activated(QSystemTrayIcon::Trigger);
         EXPECT_EQ(opened, c.afterClick);
-        emit tray.Icon().activated(QSystemTrayIcon::DoubleClick);
+        emit tray.icon().activated(QSystemTrayIcon::DoubleClick);
         EXPECT_EQ(opened, c.afterDoubleClick);
     }
 }

@@ -22,10 +22,10 @@ protected:
     }
 
     // Opens a session as demo/demo; fails the test when it cannot.
-    std::unique_ptr<TSQL> Open(const QString& app = QStringLiteral("Korvitan test")) {
-        auto sql = std::make_unique<TSQL>();
+    std::unique_ptr<SqlSession> open(const QString& app = QStringLiteral("Korvitan test")) {
+        auto sql = std::make_unique<SqlSession>();
         QString error;
-        EXPECT_TRUE(sql->OpenSQLServer(app, error, Server(), "KorvitanDemo", "demo", "demo", false)) << error.toStdString();
+        EXPECT_TRUE(sql->open(app, error, Server(), "KorvitanDemo", "demo", "demo", false)) << error.toStdString();
         return sql;
     }
     QString Server() const { return Q(sim->serverName()); }

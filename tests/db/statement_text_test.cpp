@@ -28,11 +28,11 @@ TEST(Script, SplitsAtSeparatorLines) {
         {"a\r\n\r\nb", {"a\r\n\r\nb\r\n"}},
         {QString("\x01GO\x1f"), {""}},
     };
-    for (const Case& c : cases) EXPECT_EQ(SplitScript(c.script), c.batches) << c.script.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(splitScript(c.script), c.batches) << c.script.toStdString();
 }
 
 TEST(Script, SessionSettingsArriveAsFifteenLines) {
-    const QStringList batches = SplitScript(SessionSettingsBatch());
+    const QStringList batches = splitScript(sessionSettingsBatch());
     ASSERT_EQ(batches.size(), 1);
     const QStringList lines = batches[0].split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 16);  // 15 lines and the empty rest after the last CR LF
@@ -42,7 +42,7 @@ TEST(Script, SessionSettingsArriveAsFifteenLines) {
     EXPECT_EQ(lines[15], "");
 }
 
-TEST(ProcCall, FloatToSQLStr) {
+TEST(ProcCall, floatToSQLStr) {
     const std::pair<double, const char*> cases[] = {
         {1.5, "1.5"},
         {100, "100"},
@@ -59,7 +59,7 @@ TEST(ProcCall, FloatToSQLStr) {
         {-1e-10, "-1E-10"},
         {999999999999999.9, "1E15"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(FloatToSQLStr(value), text) << value;
+    for (const auto& [value, text] : cases) EXPECT_EQ(floatToSQLStr(value), text) << value;
 }
 
 TEST(ProcCall, RendersEveryArgumentKind) {
@@ -83,10 +83,10 @@ TEST(ProcCall, RendersEveryArgumentKind) {
         {Variant(2.5), "2.5"},
         {Variant(Currency{25000}), "2.5"},
         {Variant(false), "0"},
-        {Variant(FromQDateTime(when)), "'20240131 08:05:09.123'"},
+        {Variant(fromQDateTime(when)), "'20240131 08:05:09.123'"},
         {Variant(QStringLiteral("O'Neil")), "N'O''Neil'"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.arg.Render(), c.text) << c.text.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(c.arg.render(), c.text) << c.text.toStdString();
 }
 
 TEST(ProcCall, NamesAndSeparators) {
@@ -105,7 +105,7 @@ TEST(ProcCall, NamesAndSeparators) {
         {{"@x"}, {Variant::Null()}, false, "EXEC P @x=NULL"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BuildProcCall("P", c.names, c.args, c.withReturn), c.statement) << c.statement.toStdString();
+        EXPECT_EQ(buildProcCall("P", c.names, c.args, c.withReturn), c.statement) << c.statement.toStdString();
 }
 
 TEST(ConnectionString, CarriesTheSettings) {
@@ -117,14 +117,14 @@ TEST(ConnectionString, CarriesTheSettings) {
     p.user = "novák";
     p.password = "a;b}c";
     // FreeTDS reads a braced value up to the first "};" and takes a doubled '}' literally.
-    EXPECT_EQ(BuildConnectionString(p),
+    EXPECT_EQ(buildConnectionString(p),
               "DRIVER={FreeTDS};SERVER=127.0.0.1,1433;DATABASE=Výroba;UID=novák;PWD={a;b}c};"
               "APP=Korvitan - morvadel v1.7;TDS_Version=7.4;ClientCharset=UTF-8");
     p.password = "a};b";
-    EXPECT_THROW(BuildConnectionString(p), DatabaseError);
+    EXPECT_THROW(buildConnectionString(p), DatabaseError);
     p.driver = "ODBC Driver 18 for SQL Server";
     p.windowsAuthentication = true;
-    EXPECT_EQ(BuildConnectionString(p),
+    EXPECT_EQ(buildConnectionString(p),
               "DRIVER={ODBC Driver 18 for SQL Server};SERVER=127.0.0.1,1433;DATABASE=Výroba;UID=novák;PWD={a}};b};"
               "Trusted_Connection=yes;APP=Korvitan - morvadel v1.7");
 }
@@ -157,7 +157,7 @@ TEST(ConnectionString, EncryptionInEachDriversWords) {
         p.user = "u";
         p.password = "p";
         p.encryption = c.encryption;
-        EXPECT_EQ(BuildConnectionString(p), "DRIVER={" + c.driver + "};SERVER=srv;UID=u;PWD=p;APP=A" + c.tail)
+        EXPECT_EQ(buildConnectionString(p), "DRIVER={" + c.driver + "};SERVER=srv;UID=u;PWD=p;APP=A" + c.tail)
             << c.driver.toStdString() << " " << c.encryption.encrypt.toStdString();
     }
     // A value no driver knows is refused with a word on what is allowed, before connecting.
@@ -165,11 +165,11 @@ TEST(ConnectionString, EncryptionInEachDriversWords) {
         ConnectionParams p;
         p.encryption = bad;
         try {
-            BuildConnectionString(p);
+            buildConnectionString(p);
             ADD_FAILURE() << "accepted " << bad.encrypt.toStdString() << bad.trustServerCertificate.toStdString();
         } catch (const DatabaseError& e) {
-            EXPECT_TRUE(e.Message().startsWith("Neplatná hodnota ")) << e.Message().toStdString();
-            EXPECT_TRUE(e.Message().contains("Korvitan.ini")) << e.Message().toStdString();
+            EXPECT_TRUE(e.message().startsWith("Neplatná hodnota ")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("Korvitan.ini")) << e.message().toStdString();
         }
     }
 }

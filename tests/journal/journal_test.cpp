@@ -14,8 +14,8 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-TDateTime At(int h, int m, int s, int ms = 0) {
-    return FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(h, m, s, ms)));
+DateTime at(int h, int m, int s, int ms = 0) {
+    return fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(h, m, s, ms)));
 }
 
 struct Row {
@@ -31,34 +31,34 @@ protected:
         sim = std::make_unique<korvitan::test::SimServer>();
         sim->fixClock("2026-03-02 08:00:00");
         QString error;
-        ASSERT_TRUE(sql.OpenSQLServer("test", error, Q(sim->serverName()), "KorvitanDemo", "demo", "demo", false))
+        ASSERT_TRUE(sql.open("test", error, Q(sim->serverName()), "KorvitanDemo", "demo", "demo", false))
             << error.toStdString();
         journal = std::make_unique<Journal>(sql);
-        journal->CreateJournalTable();
+        journal->createJournalTable();
         sim->clearBatches();
     }
 
     std::vector<Row> Rows() {
-        auto q = sql.CreateQuery();
+        auto q = sql.createQuery();
         q->SQL << "SELECT ID, IDKolegy, Akce, IDZakazka, TypCinnosti, Dokonceno, Poznamka, CelkCasS, DatumPor "
                   "FROM GTabExtEvidenceUkolu ORDER BY ID";
-        q->Open();
+        q->open();
         std::vector<Row> rows;
-        for (; !q->Eof(); q->Next())
-            rows.push_back({q->Fields(0).AsInteger(), q->Fields(1).AsVariant(), q->Fields(2).AsVariant(),
-                            q->Fields(3).AsVariant(), q->Fields(4).AsVariant(), q->Fields(5).AsVariant(),
-                            q->Fields(6).AsVariant(), q->Fields(7).AsVariant(),
-                            ToQDateTime(q->Fields(8).AsVariant().ToDateTime())});
+        for (; !q->eof(); q->next())
+            rows.push_back({q->fields(0).asInteger(), q->fields(1).asVariant(), q->fields(2).asVariant(),
+                            q->fields(3).asVariant(), q->fields(4).asVariant(), q->fields(5).asVariant(),
+                            q->fields(6).asVariant(), q->fields(7).asVariant(),
+                            toQDateTime(q->fields(8).asVariant().toDateTime())});
         return rows;
     }
 
-    void Start(const TaskValues& v = {}) { journal->StartTask(v, pause, casVarovaniZmena); }
+    void Start(const TaskValues& v = {}) { journal->startTask(v, pause, casVarovaniZmena); }
 
     std::unique_ptr<korvitan::test::SimServer> sim;
-    db::TSQL sql;
+    db::SqlSession sql;
     std::unique_ptr<Journal> journal;
     PauseState pause;
-    TDateTime casVarovaniZmena;
+    DateTime casVarovaniZmena;
 };
 
 }  // namespace
@@ -66,12 +66,12 @@ protected:
 TEST_F(JournalTest, NetTimeSubtractsFinishedAndRunningPauses) {
     struct Case {
         double finishedSeconds;
-        TDateTime runningSince;  // 0: no pause runs at the end
+        DateTime runningSince;  // 0: no pause runs at the end
         int expected;
     };
     const Case cases[] = {
         {300, {}, 1500},
-        {300, At(8, 20, 0), 900},
+        {300, at(8, 20, 0), 900},
         {2.4, {}, 1798},
         {2.6, {}, 1797},
         {2.5, {}, 1798},  // a half goes to the even neighbour
@@ -80,53 +80,53 @@ TEST_F(JournalTest, NetTimeSubtractsFinishedAndRunningPauses) {
         sim->fixClock("2026-03-02 08:00:00");
         Start();
         sim->fixClock("2026-03-02 08:30:00");
-        pause.gDobaPreruseni = c.finishedSeconds / kSecondsPerDay;
-        pause.gCasPreruseni = c.runningSince;
-        journal->CloseOpenTask(false, pause, {});
-        EXPECT_EQ(Rows().back().celk.ToInt(), c.expected) << c.finishedSeconds;
-        EXPECT_EQ(pause.gDobaPreruseni, 0);
-        EXPECT_EQ(pause.gCasPreruseni.value, 0);
+        pause.dobaPreruseni = c.finishedSeconds / kSecondsPerDay;
+        pause.casPreruseni = c.runningSince;
+        journal->closeOpenTask(false, pause, {});
+        EXPECT_EQ(Rows().back().celk.toInt(), c.expected) << c.finishedSeconds;
+        EXPECT_EQ(pause.dobaPreruseni, 0);
+        EXPECT_EQ(pause.casPreruseni.value, 0);
     }
 }
 
 TEST_F(JournalTest, StartingWhileATaskRunsLinksThePair) {
     TaskValues first;
-    first.aIDZakazka = 1;
-    first.aTypCinnosti = 0;
+    first.idZakazka = 1;
+    first.typCinnosti = 0;
     Start(first);
     sim->fixClock("2026-03-02 09:15:00");
     TaskValues second;
-    second.aTypCinnosti = -1;
+    second.typCinnosti = -1;
     Start(second);
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 3u);
     // The earlier task: open row and closing row pointing at each other.
-    EXPECT_EQ(rows[0].akce.ToInt(), kAkceOpen);
-    EXPECT_EQ(rows[0].idKolegy.ToInt(), rows[1].id);
-    EXPECT_EQ(rows[1].akce.ToInt(), kAkceClose);
-    EXPECT_EQ(rows[1].idKolegy.ToInt(), rows[0].id);
-    EXPECT_EQ(rows[1].zakazka.ToInt(), 1);
-    EXPECT_EQ(rows[1].typ.ToInt(), 0);  // code 0 is a real activity
-    EXPECT_EQ(rows[1].dokonceno.ToInt(), 0);
-    EXPECT_EQ(rows[1].celk.ToInt(), 4500);
+    EXPECT_EQ(rows[0].akce.toInt(), kAkceOpen);
+    EXPECT_EQ(rows[0].idKolegy.toInt(), rows[1].id);
+    EXPECT_EQ(rows[1].akce.toInt(), kAkceClose);
+    EXPECT_EQ(rows[1].idKolegy.toInt(), rows[0].id);
+    EXPECT_EQ(rows[1].zakazka.toInt(), 1);
+    EXPECT_EQ(rows[1].typ.toInt(), 0);  // code 0 is a real activity
+    EXPECT_EQ(rows[1].dokonceno.toInt(), 0);
+    EXPECT_EQ(rows[1].celk.toInt(), 4500);
     EXPECT_EQ(rows[1].datum, QDateTime(QDate(2026, 3, 2), QTime(9, 15)));
     // The new one, running.
-    EXPECT_TRUE(rows[2].idKolegy.IsNull());
-    EXPECT_TRUE(rows[2].typ.IsNull());
-    EXPECT_TRUE(rows[2].zakazka.IsNull());
-    EXPECT_TRUE(rows[2].celk.IsNull());
-    EXPECT_EQ(rows[2].dokonceno.ToInt(), 0);
+    EXPECT_TRUE(rows[2].idKolegy.isNull());
+    EXPECT_TRUE(rows[2].typ.isNull());
+    EXPECT_TRUE(rows[2].zakazka.isNull());
+    EXPECT_TRUE(rows[2].celk.isNull());
+    EXPECT_EQ(rows[2].dokonceno.toInt(), 0);
 }
 
 TEST_F(JournalTest, ClosingWithoutAnOpenRowWritesNothing) {
-    journal->CloseOpenTask(true, pause, {});
+    journal->closeOpenTask(true, pause, {});
     EXPECT_TRUE(Rows().empty());
     Start();
-    journal->CloseOpenTask(true, pause, {});
-    journal->CloseOpenTask(true, pause, {});
+    journal->closeOpenTask(true, pause, {});
+    journal->closeOpenTask(true, pause, {});
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].dokonceno.ToInt(), 1);
+    EXPECT_EQ(rows[1].dokonceno.toInt(), 1);
 }
 
 // Notes are kept as typed, but every line break reaches the server as CR LF: in the open row,
@@ -144,73 +144,73 @@ TEST_F(JournalTest, NotesAreStoredAsTypedWithCrLfLineBreaks) {
         {"a\n\nb\n", "a\r\n\r\nb\r\n"},
         {"--", "--"},
     };
-    const auto storedNote = [](const Row& r) { return r.poznamka.IsNull() ? QString() : r.poznamka.ToString(); };
+    const auto storedNote = [](const Row& r) { return r.poznamka.isNull() ? QString() : r.poznamka.toString(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         TaskValues v;
-        v.aPoznamka = c.typed;
+        v.poznamka = c.typed;
         Start(v);
         EXPECT_EQ(storedNote(Rows().back()), c.stored);
-        v.aPoznamka = c.typed + "\n";
-        journal->UpdateOpenTask(v);
-        EXPECT_EQ(storedNote(Rows().back()), Trim(c.typed).isEmpty() ? QString() : c.stored + "\r\n");
-        EXPECT_EQ(journal->LoadOpenTask().FPoznamka, WithLfLineBreaks(storedNote(Rows().back())));
-        journal->CloseOpenTask(false, pause, {});
-        EXPECT_EQ(storedNote(Rows().back()), Trim(c.typed).isEmpty() ? QString() : c.stored + "\r\n");
+        v.poznamka = c.typed + "\n";
+        journal->updateOpenTask(v);
+        EXPECT_EQ(storedNote(Rows().back()), trim(c.typed).isEmpty() ? QString() : c.stored + "\r\n");
+        EXPECT_EQ(journal->loadOpenTask().poznamka, withLfLineBreaks(storedNote(Rows().back())));
+        journal->closeOpenTask(false, pause, {});
+        EXPECT_EQ(storedNote(Rows().back()), trim(c.typed).isEmpty() ? QString() : c.stored + "\r\n");
     }
     // Each write went to the server as one batch, lines separated as composed.
     TaskValues last;
-    last.aPoznamka = "--\n";
+    last.poznamka = "--\n";
     QStringList updates;
     for (const auto& b : sim->batches())
         if (Q(b.text).startsWith("/*frMain004*/")) updates << Q(b.text);
     ASSERT_EQ(updates.size(), 5);
-    EXPECT_EQ(updates.back(), UpdateOpenTaskStatement(last) + "\r\n");
+    EXPECT_EQ(updates.back(), updateOpenTaskStatement(last) + "\r\n");
     EXPECT_TRUE(updates.back().contains("N'--\r\n'"));
 }
 
 TEST_F(JournalTest, ADeclinedQuestionBooksBothRowsAtTheWorkstationTime) {
     Start();
     sim->fixClock("2026-03-02 10:40:00");
-    casVarovaniZmena = At(10, 15, 0);
+    casVarovaniZmena = at(10, 15, 0);
     Start();
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].datum, QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
-    EXPECT_EQ(rows[1].celk.ToInt(), 8100);
+    EXPECT_EQ(rows[1].celk.toInt(), 8100);
     EXPECT_EQ(rows[2].datum, QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
     EXPECT_EQ(casVarovaniZmena.value, 0);
 }
 
 TEST_F(JournalTest, LoadOpenTaskReadsTheJoinedObjects) {
-    EXPECT_EQ(journal->LoadOpenTask().FIDLastAkce, 0);
+    EXPECT_EQ(journal->loadOpenTask().idLastAkce, 0);
     // Any order of the demo data, then a task booked to it.
     Variant id, cislo, nazev;
-    sql.SELECT("SELECT TOP 1 ID, CisloZakazky, Nazev FROM TabZakazka ORDER BY ID", {id, cislo, nazev});
+    sql.selectFirstRow("SELECT TOP 1 ID, CisloZakazky, Nazev FROM TabZakazka ORDER BY ID", {id, cislo, nazev});
     TaskValues v;
-    v.aIDZakazka = id.ToInt();
-    v.aTypCinnosti = 3;
-    v.aPoznamka = "Poznámka";
+    v.idZakazka = id.toInt();
+    v.typCinnosti = 3;
+    v.poznamka = "Poznámka";
     Start(v);
-    OpenTask task = journal->LoadOpenTask();
-    EXPECT_GT(task.FIDLastAkce, 0);
-    EXPECT_EQ(task.FIDZakazka, id.ToInt());
-    EXPECT_EQ(task.FZakazka, cislo.ToString() + " - " + nazev.ToString());
-    EXPECT_EQ(task.FTypCinnosti, 3);
-    EXPECT_EQ(task.FPoznamka, "Poznámka");
-    EXPECT_EQ(task.FIDKmenZbozi, 0);
-    EXPECT_EQ(task.FKmenZbozi, "");
-    EXPECT_EQ(ToQDateTime(task.FCasZahajeni), QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+    OpenTask task = journal->loadOpenTask();
+    EXPECT_GT(task.idLastAkce, 0);
+    EXPECT_EQ(task.idZakazka, id.toInt());
+    EXPECT_EQ(task.zakazka, cislo.toString() + " - " + nazev.toString());
+    EXPECT_EQ(task.typCinnosti, 3);
+    EXPECT_EQ(task.poznamka, "Poznámka");
+    EXPECT_EQ(task.idKmenZbozi, 0);
+    EXPECT_EQ(task.kmenZbozi, "");
+    EXPECT_EQ(toQDateTime(task.casZahajeni), QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
 
     // The order disappears from the ERP: the task loads without it.
-    sql.ExecSQL(QStringLiteral("UPDATE GTabExtEvidenceUkolu SET IDZakazka=987654"));
-    task = journal->LoadOpenTask();
-    EXPECT_EQ(task.FIDZakazka, 0);
-    EXPECT_EQ(task.FZakazka, "");
+    sql.execScript(QStringLiteral("UPDATE GTabExtEvidenceUkolu SET IDZakazka=987654"));
+    task = journal->loadOpenTask();
+    EXPECT_EQ(task.idZakazka, 0);
+    EXPECT_EQ(task.zakazka, "");
 }
 
 TEST_F(JournalTest, TheTableIsCreatedOnce) {
-    journal->CreateJournalTable();
+    journal->createJournalTable();
     const auto batches = sim->batches();
     ASSERT_EQ(batches.size(), 1u);  // only the existence check
     EXPECT_NE(batches[0].text.find("OBJECT_ID"), std::string::npos);
@@ -223,14 +223,14 @@ struct Fault {
     enum Kind { None, BeforeBatch, BeforeReply, AfterReply } kind = None;
     int nth = 1;  // the write's batch it hits, counted from 1
 
-    std::string Name() const {
+    std::string name() const {
         static const char* const kinds[] = {"no fault", "dropped before the first batch",
                                             "dropped before the reply of batch ", "dropped after the reply of batch "};
         return kinds[kind] + (kind >= BeforeReply ? std::to_string(nth) : std::string());
     }
 };
 
-QString Text(const Variant& v) { return v.IsNull() ? QStringLiteral("NULL") : v.ToString(); }
+QString Text(const Variant& v) { return v.isNull() ? QStringLiteral("NULL") : v.toString(); }
 
 }  // namespace
 
@@ -238,12 +238,12 @@ QString Text(const Variant& v) { return v.IsNull() ? QStringLiteral("NULL") : v.
 // write leaves the journal exactly as one successful write does.
 TEST_F(JournalTest, ALostLinkNeverBooksTwice) {
     TaskValues first;
-    first.aIDZakazka = 1;
-    first.aPoznamka = "první";
+    first.idZakazka = 1;
+    first.poznamka = "první";
     TaskValues second;
-    second.aIDZakazka = 2;
-    second.aTypCinnosti = 4;
-    second.aPoznamka = "druhý";
+    second.idZakazka = 2;
+    second.typCinnosti = 4;
+    second.poznamka = "druhý";
     struct Write {
         const char* name;
         bool taskRunning;
@@ -253,13 +253,13 @@ TEST_F(JournalTest, ALostLinkNeverBooksTwice) {
     const Write writes[] = {
         {"start", false, 2, [&] { Start(second); }},
         {"switch", true, 2, [&] { Start(second); }},
-        {"rewrite", true, 1, [&] { journal->UpdateOpenTask(second); }},
+        {"rewrite", true, 1, [&] { journal->updateOpenTask(second); }},
         // As the main form completes a task: the closing row, then the open task read again.
         {"completion", true, 2, [&] {
-             journal->CloseOpenTask(true, pause, {});
-             journal->LoadOpenTask();
+             journal->closeOpenTask(true, pause, {});
+             journal->loadOpenTask();
          }},
-        {"end of program", true, 1, [&] { journal->CloseOpenTask(false, pause, {}); }},
+        {"end of program", true, 1, [&] { journal->closeOpenTask(false, pause, {}); }},
     };
     // The rows as comparable lines; partners by position, since a rolled-back insert may use up an ID.
     const auto shape = [&] {
@@ -268,7 +268,7 @@ TEST_F(JournalTest, ALostLinkNeverBooksTwice) {
         for (const Row& r : rows) {
             qsizetype partner = -1;
             for (qsizetype i = 0; i < qsizetype(rows.size()); ++i)
-                if (!r.idKolegy.IsNull() && rows[size_t(i)].id == r.idKolegy.ToInt()) partner = i;
+                if (!r.idKolegy.isNull() && rows[size_t(i)].id == r.idKolegy.toInt()) partner = i;
             lines << QStringLiteral("Akce=%1 partner=%2 IDZakazka=%3 TypCinnosti=%4 Dokonceno=%5 CelkCasS=%6 %7 %8")
                          .arg(Text(r.akce), QString::number(partner), Text(r.zakazka), Text(r.typ),
                               Text(r.dokonceno), Text(r.celk), r.datum.toString(Qt::ISODate), Text(r.poznamka));
@@ -283,13 +283,13 @@ TEST_F(JournalTest, ALostLinkNeverBooksTwice) {
         }
         QStringList expected;
         for (const Fault& fault : faults) {
-            SCOPED_TRACE(std::string(write.name) + ", " + fault.Name());
-            sql.ExecSQL(QStringLiteral("DELETE FROM GTabExtEvidenceUkolu"));
+            SCOPED_TRACE(std::string(write.name) + ", " + fault.name());
+            sql.execScript(QStringLiteral("DELETE FROM GTabExtEvidenceUkolu"));
             sim->fixClock("2026-03-02 08:00:00");
             if (write.taskRunning) Start(first);
             sim->fixClock("2026-03-02 09:00:00");
             pause = PauseState{};
-            pause.gDobaPreruseni = 60.0 / kSecondsPerDay;
+            pause.dobaPreruseni = 60.0 / kSecondsPerDay;
             switch (fault.kind) {
             case Fault::None: break;
             case Fault::BeforeBatch: sim->dropAll(); break;
@@ -309,13 +309,13 @@ TEST_F(JournalTest, ALostLinkNeverBooksTwice) {
 // every later write of the session would hang in it uncommitted.
 TEST_F(JournalTest, AFailedCloseLeavesNoTransactionOpen) {
     Start();
-    pause.gCasPreruseni = TDateTime{3'000'000.0};  // a clock gone wild: a date the server cannot hold
-    EXPECT_THROW(journal->CloseOpenTask(false, pause, {}), db::DatabaseError);
+    pause.casPreruseni = DateTime{3'000'000.0};  // a clock gone wild: a date the server cannot hold
+    EXPECT_THROW(journal->closeOpenTask(false, pause, {}), db::DatabaseError);
     Variant tranCount;
-    sql.SELECT(QStringLiteral("SELECT @@TRANCOUNT"), {tranCount});
-    EXPECT_EQ(tranCount.ToInt(), 0);
+    sql.selectFirstRow(QStringLiteral("SELECT @@TRANCOUNT"), {tranCount});
+    EXPECT_EQ(tranCount.toInt(), 0);
     EXPECT_EQ(Rows().size(), 1u);  // the task is still open
     pause = PauseState{};
-    journal->CloseOpenTask(false, pause, {});
+    journal->closeOpenTask(false, pause, {});
     EXPECT_EQ(Rows().size(), 2u);
 }

@@ -19,9 +19,9 @@ db::RowBuffer Orgs() {
         const char16_t* firma;
     } data[] = {{5, u"Šroubárna Beneš"}, {6, u"Sroubarna Export"}, {7, u"D'Agostino"}, {8, u"šroubky"}};
     for (const auto& d : data) {
-        rows.Append(Variant(d.id));
-        rows.Append(Variant(QString::fromUtf16(d.firma)));
-        rows.Append(Variant::Null());
+        rows.append(Variant(d.id));
+        rows.append(Variant(QString::fromUtf16(d.firma)));
+        rows.append(Variant::Null());
     }
     return rows;
 }

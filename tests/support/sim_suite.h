@@ -25,14 +25,14 @@ protected:
     void SetUp() override {
         if (sim == nullptr) GTEST_SKIP() << "reads the statements the simulator received";
         QString error;
-        ASSERT_TRUE(sql.OpenSQLServer("test", error, QString::fromStdString(sim->serverName()), "KorvitanDemo",
+        ASSERT_TRUE(sql.open("test", error, QString::fromStdString(sim->serverName()), "KorvitanDemo",
                                       "demo", "demo", false))
             << error.toStdString();
     }
     bool SetUpStopped() const { return IsSkipped() || HasFatalFailure(); }
 
     static inline SimServer* sim = nullptr;
-    db::TSQL sql;
+    db::SqlSession sql;
 };
 
 }  // namespace korvitan::test

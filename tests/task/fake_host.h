@@ -11,8 +11,8 @@
 
 namespace korvitan::task::test {
 
-inline TDateTime At(int h, int m, int s, int ms = 0) {
-    return FromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(h, m, s, ms)));
+inline DateTime at(int h, int m, int s, int ms = 0) {
+    return fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(h, m, s, ms)));
 }
 
 struct InfoRefresh {
@@ -29,8 +29,8 @@ struct FakeTaskHost : TaskHost {
     }
 
     // Back to a fresh main form between the cases of a table.
-    void Reset() {
-        clock.Set(At(11, 59, 59));
+    void reset() {
+        clock.set(at(11, 59, 59));
         pause = {};
         reminder.stop();
         question.stop();
@@ -39,22 +39,22 @@ struct FakeTaskHost : TaskHost {
         errors.clear();
     }
 
-    ManualClock clock{At(11, 59, 59)};
+    ManualClock clock{at(11, 59, 59)};
     journal::PauseState pause;
     QTimer reminder, question;
     bool editovat1 = false;
     std::vector<InfoRefresh> infos;
     QStringList errors;
 
-    const Clock& WorkstationClock() const override { return clock; }
-    journal::PauseState& PauseAccounting() override { return pause; }
-    TDateTime LunchBreakStart() const override { return EncodeTime(12, 0, 0); }
-    TDateTime LunchBreakEnd() const override { return EncodeTime(12, 30, 0); }
-    QTimer& ReminderTimer() override { return reminder; }
+    const Clock& workstationClock() const override { return clock; }
+    journal::PauseState& pauseAccounting() override { return pause; }
+    DateTime lunchBreakStart() const override { return encodeTime(12, 0, 0); }
+    DateTime lunchBreakEnd() const override { return encodeTime(12, 30, 0); }
+    QTimer& reminderTimer() override { return reminder; }
     QTimer& QuestionTimer() override { return question; }
-    void SetEditovat1Enabled(bool enabled) override { editovat1 = enabled; }
-    void RefreshInfo(const windows::InfoSource* form, bool zahajeni) override {
-        infos.push_back({form != nullptr, zahajeni, form ? form->PauseText() : QString()});
+    void setEditActionEnabled(bool enabled) override { editovat1 = enabled; }
+    void refreshInfo(const windows::InfoSource* form, bool zahajeni) override {
+        infos.push_back({form != nullptr, zahajeni, form ? form->pauseText() : QString()});
     }
     void ShowError(const QString& text) override { errors << text; }
 };

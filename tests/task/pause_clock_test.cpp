@@ -6,7 +6,7 @@
 
 using namespace korvitan;
 using namespace korvitan::task;
-using korvitan::task::test::At;
+using korvitan::task::test::at;
 
 TEST(StopwatchText, HoursMinutesSeconds) {
     struct Case {
@@ -20,41 +20,41 @@ TEST(StopwatchText, HoursMinutesSeconds) {
         {3599.9996, "1 : 00 : 00"},        // one rounding for all parts
         {59.4, "0 : 00 : 59"},
     };
-    for (const Case& c : cases) EXPECT_EQ(StopwatchText(c.seconds * kOneSecond), QString::fromUtf8(c.text)) << c.seconds;
+    for (const Case& c : cases) EXPECT_EQ(stopwatchText(c.seconds * kOneSecond), QString::fromUtf8(c.text)) << c.seconds;
 }
 
 TEST(PauseClock, InterruptAndResumeKeepTheAccountingOfTheHost) {
     korvitan::task::test::FakeTaskHost host;
     host.question.start();
     PauseClock pause(host);
-    pause.FPrerusenoAutomatem = true;
-    const TDateTime start = At(9, 0, 0);
+    pause.prerusenoAutomatem_ = true;
+    const DateTime start = at(9, 0, 0);
 
-    host.clock.Set(At(9, 40, 0));
-    pause.Toggle();
-    EXPECT_EQ(pause.gPauseText, kPokracovat);
-    EXPECT_FALSE(pause.FPrerusenoAutomatem);
-    EXPECT_EQ(host.pause.gCasPreruseni, At(9, 40, 0));
+    host.clock.set(at(9, 40, 0));
+    pause.toggle();
+    EXPECT_EQ(pause.pauseText_, kPokracovat);
+    EXPECT_FALSE(pause.prerusenoAutomatem_);
+    EXPECT_EQ(host.pause.casPreruseni, at(9, 40, 0));
     EXPECT_FALSE(host.question.isActive());  // no question while the task is interrupted
 
-    host.clock.Set(At(9, 50, 0));
-    EXPECT_EQ(StopwatchText(NetElapsed(host.clock.Now(), start, host.pause)), "0 : 40 : 00");
-    pause.Toggle();
-    EXPECT_EQ(pause.gPauseText, kPrerusit);
-    EXPECT_EQ(host.pause.gCasPreruseni.value, 0);
-    EXPECT_NEAR(host.pause.gDobaPreruseni, 600 * kOneSecond, 1e-9);
+    host.clock.set(at(9, 50, 0));
+    EXPECT_EQ(stopwatchText(netElapsed(host.clock.now(), start, host.pause)), "0 : 40 : 00");
+    pause.toggle();
+    EXPECT_EQ(pause.pauseText_, kPrerusit);
+    EXPECT_EQ(host.pause.casPreruseni.value, 0);
+    EXPECT_NEAR(host.pause.dobaPreruseni, 600 * kOneSecond, 1e-9);
     EXPECT_TRUE(host.question.isActive());
 
-    host.clock.Set(At(10, 0, 0));
-    EXPECT_EQ(StopwatchText(NetElapsed(host.clock.Now(), start, host.pause)), "0 : 50 : 00");
+    host.clock.set(at(10, 0, 0));
+    EXPECT_EQ(stopwatchText(netElapsed(host.clock.now(), start, host.pause)), "0 : 50 : 00");
 }
 
 TEST(PauseClock, ResumingLeavesAQuestionOfIntervalZeroOff) {
     korvitan::task::test::FakeTaskHost host;
     host.question.setInterval(0);
     PauseClock pause(host);
-    pause.gPauseText = kPokracovat;  // interrupted, but the start of the pause is not known
-    pause.Toggle();
+    pause.pauseText_ = kPokracovat;  // interrupted, but the start of the pause is not known
+    pause.toggle();
     EXPECT_FALSE(host.question.isActive());
-    EXPECT_EQ(host.pause.gDobaPreruseni, 0);
+    EXPECT_EQ(host.pause.dobaPreruseni, 0);
 }

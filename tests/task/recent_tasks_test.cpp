@@ -5,26 +5,26 @@
 
 using namespace korvitan::task;
 
-TEST(TZaznam, TextShowsTheObjectsThatAreSet) {
+TEST(RecentTask, TextShowsTheObjectsThatAreSet) {
     struct Case {
-        TZaznam z;
+        RecentTask z;
         QString text;
     };
     const Case cases[] = {
-        {TZaznam("12", "Stavba", "", "", 0, 0, "ABC", "", "", "", "", 1, "Montáž", ""),
+        {RecentTask("12", "Stavba", "", "", 0, 0, "ABC", "", "", "", "", 1, "Montáž", ""),
          QStringLiteral("ZAK: 12 Stavba ORG: ABC - Montáž  ")},
-        {TZaznam("", "", "D-10", "Čep", 7, 1001, "Strojírny", "400", "Sklad", "P-1", "Lisovna", 2, "Vývoj",
+        {RecentTask("", "", "D-10", "Čep", 7, 1001, "Strojírny", "400", "Sklad", "P-1", "Lisovna", 2, "Vývoj",
                  "řádek 1\nřádek 2"),
          QStringLiteral("DÍLEC: D-10 Čep ORG: Strojírny SKLAD: Sklad PROJEKT: Lisovna - Vývoj  POZN: řádek 1\nřádek 2")},
         // Shown by name only: a centre or project without a name is left out.
-        {TZaznam("", "", "", "", 0, 0, "", "400", "", "P-1", "", 9, "", ""), QStringLiteral("-   ")},
+        {RecentTask("", "", "", "", 0, 0, "", "400", "", "P-1", "", 9, "", ""), QStringLiteral("-   ")},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.z.toStr(), c.text);
+    for (const Case& c : cases) EXPECT_EQ(c.z.text(), c.text);
 }
 
 TEST(ActivityName, ByCode) {
     const QStringList typy = {"3=Analýza", "1=Montáž", "13=Revize"};
-    EXPECT_EQ(ActivityName(typy, 1), QStringLiteral("Montáž"));
-    EXPECT_EQ(ActivityName(typy, 13), QStringLiteral("Revize"));
-    EXPECT_EQ(ActivityName(typy, 0), QString());
+    EXPECT_EQ(activityName(typy, 1), QStringLiteral("Montáž"));
+    EXPECT_EQ(activityName(typy, 13), QStringLiteral("Revize"));
+    EXPECT_EQ(activityName(typy, 0), QString());
 }

@@ -20,16 +20,16 @@
 #include "common/version.h"
 #include "fake_host.h"
 #include "journal/journal.h"
-#include "lookup/prenostvurce.h"
+#include "lookup/selection_dialog.h"
 #include "lookup/row_buffer_model.h"
 #include "sim_suite.h"
 #include "task/task_form.h"
 
 using namespace korvitan;
 using namespace korvitan::task;
-using korvitan::lookup::TComboEditHE;
-using korvitan::lookup::TPrenostvurce;
-using korvitan::task::test::At;
+using korvitan::lookup::LookupEdit;
+using korvitan::lookup::SelectionDialog;
+using korvitan::task::test::at;
 using FakeHost = korvitan::task::test::FakeTaskHost;
 using InfoRefresh = korvitan::task::test::InfoRefresh;
 
@@ -61,7 +61,7 @@ void AnswerBox(quint16 result, QString* text = nullptr, QString* title = nullptr
         if (text) *text = box.text();
         if (title) *title = box.windowTitle();
         for (QAbstractButton* b : box.buttons())
-            if (ModalResultOf(box.standardButton(b)) == result) return b->click();
+            if (modalResultOf(box.standardButton(b)) == result) return b->click();
         ADD_FAILURE() << "no such button";
         box.reject();
     });
@@ -69,13 +69,13 @@ void AnswerBox(quint16 result, QString* text = nullptr, QString* title = nullptr
 
 // Chooses the row with the identifier in the selection dialog, or cancels it; records the rows.
 void AnswerDialog(qint32 choose, std::vector<int>* listed = nullptr) {
-    WhenShown<TPrenostvurce>([=](TPrenostvurce& d) {
+    WhenShown<SelectionDialog>([=](SelectionDialog& d) {
         std::vector<int> ids;
-        for (int r = 0; r < d.Model()->rowCount(); ++r) ids.push_back(d.Model()->Cell(r, 0).ToInt());
+        for (int r = 0; r < d.model()->rowCount(); ++r) ids.push_back(d.model()->Cell(r, 0).toInt());
         if (listed) *listed = ids;
-        for (int r = 0; r < d.Model()->rowCount(); ++r)
+        for (int r = 0; r < d.model()->rowCount(); ++r)
             if (ids[r] == choose) {
-                d.dxTreeList1->setCurrentIndex(d.Model()->index(r, 1));
+                d.dxTreeList1->setCurrentIndex(d.model()->index(r, 1));
                 return d.ButtonOk->click();
             }
         d.reject();
@@ -85,7 +85,7 @@ void AnswerDialog(qint32 choose, std::vector<int>* listed = nullptr) {
 struct Task {
     qint32 zakazka = 0, dilec = 0, org = 0, stredisko = 0, pro = 0, typ = -1;
     QString poznamka;
-    TDateTime casZahajeni;
+    DateTime casZahajeni;
     friend bool operator==(const Task&, const Task&) = default;
     friend void PrintTo(const Task& t, std::ostream* os) {
         *os << '{' << t.zakazka << ", " << t.dilec << ", " << t.org << ", " << t.stredisko << ", " << t.pro << ", "
@@ -107,17 +107,17 @@ protected:
     void SetUp() override {
         SimSuiteTest::SetUp();
         if (SetUpStopped()) return;
-        SetApplicationTitle(DefaultApplicationTitle());
-        journal::Journal(sql).CreateJournalTable();
+        setApplicationTitle(defaultApplicationTitle());
+        journal::Journal(sql).createJournalTable();
         sim->runSql("DELETE FROM GTabExtEvidenceUkolu");
-        TPrenostvurce::RememberedGeometry() = {};
+        SelectionDialog::rememberedGeometry() = {};
         sim->clearBatches();
     }
 
-    // A form shown without Go, for the handlers.
-    std::unique_ptr<TfrKorvitanForm> Open(const Task& t, const QString& pauseText = kPrerusit, bool editace = false) {
-        auto form = std::make_unique<TfrKorvitanForm>(host, sql);
-        form->Prepare("Jana Dvořáková", kTypy, t.zakazka, t.dilec, t.org, t.stredisko, t.pro, t.typ, t.poznamka,
+    // A form shown without go, for the handlers.
+    std::unique_ptr<TaskForm> open(const Task& t, const QString& pauseText = kPrerusit, bool editace = false) {
+        auto form = std::make_unique<TaskForm>(host, sql);
+        form->prepare("Jana Dvořáková", kTypy, t.zakazka, t.dilec, t.org, t.stredisko, t.pro, t.typ, t.poznamka,
                       t.casZahajeni, t.casZahajeni.value != 0, pauseText, editace, false);
         form->show();
         form->activateWindow();
@@ -125,39 +125,39 @@ protected:
         return form;
     }
 
-    GoOutcome Go(const Task& t, std::function<void(TfrKorvitanForm&)> inside, bool editace = false,
+    GoOutcome go(const Task& t, std::function<void(TaskForm&)> inside, bool editace = false,
                  const QString& pauseText = kPrerusit) {
         GoOutcome o;
         o.task = t;
         o.pauseEnable = t.casZahajeni.value != 0;
         o.pauseText = pauseText;
         QTimer::singleShot(0, [inside] {
-            TfrKorvitanForm* form = TfrKorvitanForm::Instance();
-            if (form == nullptr || !TfrKorvitanForm::isActivated()) return ADD_FAILURE() << "the form is not shown";
+            TaskForm* form = TaskForm::instance();
+            if (form == nullptr || !TaskForm::isActivated()) return ADD_FAILURE() << "the form is not shown";
             form->activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(form));
             inside(*form);
-            if (TfrKorvitanForm::Instance() == form && form->isVisible()) {
+            if (TaskForm::instance() == form && form->isVisible()) {
                 ADD_FAILURE() << "the form stayed open";
                 form->reject();
             }
         });
-        o.result = TfrKorvitanForm::Go(host, sql, "Jana Dvořáková", kTypy, o.task.zakazka, o.task.dilec, o.task.org,
+        o.result = TaskForm::go(host, sql, "Jana Dvořáková", kTypy, o.task.zakazka, o.task.dilec, o.task.org,
                                        o.task.stredisko, o.task.pro, o.task.typ, o.task.poznamka, t.casZahajeni,
                                        o.pauseEnable, o.pauseText, editace, o.prerusenoAutomatem, o.dokonceno);
-        EXPECT_EQ(TfrKorvitanForm::Instance(), nullptr);
+        EXPECT_EQ(TaskForm::instance(), nullptr);
         return o;
     }
 
     // Leaves the edit the way the user does, so that its exit handler runs.
     // Focus moves only within the active window; a closed dialog leaves the form inactive.
     // Waiting runs pending events, so answers to dialogs are scheduled after it.
-    static void Activate(TfrKorvitanForm& form) {
+    static void Activate(TaskForm& form) {
         form.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
     }
 
-    static void Leave(QWidget* w, TfrKorvitanForm& form) {
+    static void Leave(QWidget* w, TaskForm& form) {
         w->setFocus();
         form.ButtonStorno->setFocus();
     }
@@ -170,7 +170,7 @@ protected:
 
     FakeHost host;
     // A running task: order 102 with its organisation, activity Montáž, started an hour ago.
-    const Task running{12, 0, 3, 0, 0, 1, "pozn", At(10, 59, 59)};
+    const Task running{12, 0, 3, 0, 0, 1, "pozn", at(10, 59, 59)};
 };
 
 }  // namespace
@@ -178,18 +178,18 @@ protected:
 TEST_F(TaskFormTest, GoReturnsTheTaskOnlyWhenStartedOrSaved) {
     struct Case {
         const char* name;
-        std::function<void(TfrKorvitanForm&)> inside;
+        std::function<void(TaskForm&)> inside;
         bool result, taskWritten, dokonceno;
     };
     const Case cases[] = {
         {"Zahájit",
-         [](TfrKorvitanForm& f) {
+         [](TaskForm& f) {
              Type(f.MemoPoznamka, "!");
              f.ButtonOk->click();
          },
          true, true, false},
         {"Dokončeno, confirmed after No and Cancel",
-         [](TfrKorvitanForm& f) {
+         [](TaskForm& f) {
              for (const quint16 answer : {mrNo, mrCancel}) {
                  AnswerBox(answer);
                  f.ButtonDokonceno->click();
@@ -200,20 +200,20 @@ TEST_F(TaskFormTest, GoReturnsTheTaskOnlyWhenStartedOrSaved) {
          },
          true, false, true},
         {"Zpět",
-         [](TfrKorvitanForm& f) {
+         [](TaskForm& f) {
              Type(f.MemoPoznamka, "!");
              f.ButtonStorno->click();
          },
          false, false, false},
-        {"Esc", [](TfrKorvitanForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, false, false, false},
-        {"close button", [](TfrKorvitanForm& f) { f.close(); }, false, false, false},
+        {"Esc", [](TaskForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, false, false, false},
+        {"close button", [](TaskForm& f) { f.close(); }, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host.Reset();
+        host.reset();
         host.editovat1 = true;
-        host.clock.Set(At(11, 59, 59));
-        const GoOutcome o = Go(running, c.inside);
+        host.clock.set(at(11, 59, 59));
+        const GoOutcome o = go(running, c.inside);
         EXPECT_EQ(o.result, c.result);
         EXPECT_EQ(o.dokonceno, c.dokonceno);
         Task expected = running;
@@ -240,7 +240,7 @@ TEST_F(TaskFormTest, GoReturnsTheTaskOnlyWhenStartedOrSaved) {
 
 TEST_F(TaskFormTest, ZahajitWithoutAnActivityKeepsTheFormOpen) {
     QString text, title;
-    const GoOutcome o = Go({}, [&](TfrKorvitanForm& f) {
+    const GoOutcome o = go({}, [&](TaskForm& f) {
         EXPECT_EQ(f.LabelStopky->text(), "0 : 00 : 00");
         f.ComboBoxTypCinnosti->setFocus();
         f.ComboBoxTypCinnosti->setEditText(QString());
@@ -253,16 +253,16 @@ TEST_F(TaskFormTest, ZahajitWithoutAnActivityKeepsTheFormOpen) {
     });
     EXPECT_FALSE(o.result);
     EXPECT_EQ(text, QStringLiteral("Není zadán typ činnosti."));
-    EXPECT_EQ(title, ApplicationTitle());
+    EXPECT_EQ(title, applicationTitle());
     EXPECT_EQ(o.task, Task{});
     EXPECT_FALSE(host.reminder.isActive());
 }
 
 TEST_F(TaskFormTest, SavingAnInterruptedTaskLeavesItInterrupted) {
-    host.pause.gCasPreruseni = At(11, 0, 0);
-    const GoOutcome o = Go(
+    host.pause.casPreruseni = at(11, 0, 0);
+    const GoOutcome o = go(
         running,
-        [](TfrKorvitanForm& f) {
+        [](TaskForm& f) {
             EXPECT_EQ(f.ButtonOk->text(), QStringLiteral("Uložit"));
             EXPECT_FALSE(f.B_Pause->isEnabled());
             Type(f.MemoPoznamka, "!");
@@ -271,7 +271,7 @@ TEST_F(TaskFormTest, SavingAnInterruptedTaskLeavesItInterrupted) {
         true, kPokracovat);
     EXPECT_TRUE(o.result);
     EXPECT_EQ(o.pauseText, kPokracovat);
-    EXPECT_EQ(host.pause.gCasPreruseni, At(11, 0, 0));
+    EXPECT_EQ(host.pause.casPreruseni, at(11, 0, 0));
     EXPECT_TRUE(host.reminder.isActive());
     EXPECT_FALSE(host.question.isActive());
 }
@@ -280,44 +280,44 @@ TEST_F(TaskFormTest, ZahajitAndDokoncenoFollowTheChanges) {
     struct Case {
         const char* name;
         Task task;
-        std::function<void(TfrKorvitanForm&)> change;
+        std::function<void(TaskForm&)> change;
         bool zahajit;
     };
     const Task noTask{12, 0, 3, 0, 0, 1, "pozn", {}};
     Task unknownActivity = running;
     unknownActivity.typ = 7;
     const Case cases[] = {
-        {"running, unchanged", running, [](TfrKorvitanForm&) {}, false},
-        {"one character of the note", running, [](TfrKorvitanForm& f) { Type(f.MemoPoznamka, "x"); }, true},
+        {"running, unchanged", running, [](TaskForm&) {}, false},
+        {"one character of the note", running, [](TaskForm& f) { Type(f.MemoPoznamka, "x"); }, true},
         {"character typed and taken back", running,
-         [](TfrKorvitanForm& f) {
+         [](TaskForm& f) {
              Type(f.MemoPoznamka, "x");
              QTest::keyClick(f.MemoPoznamka, Qt::Key_Backspace);
          },
          false},
-        {"another activity", running, [](TfrKorvitanForm& f) { f.ComboBoxTypCinnosti->setCurrentIndex(0); }, true},
-        {"typing into the order", running, [](TfrKorvitanForm& f) { Type(f.ComboEditHEZakazka_Cislo, "1"); }, true},
-        {"no task", noTask, [](TfrKorvitanForm&) {}, true},
-        {"activity missing from the list", unknownActivity, [](TfrKorvitanForm&) {}, true},
+        {"another activity", running, [](TaskForm& f) { f.ComboBoxTypCinnosti->setCurrentIndex(0); }, true},
+        {"typing into the order", running, [](TaskForm& f) { Type(f.ComboEditHEZakazka_Cislo, "1"); }, true},
+        {"no task", noTask, [](TaskForm&) {}, true},
+        {"activity missing from the list", unknownActivity, [](TaskForm&) {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto form = Open(c.task);
+        auto form = open(c.task);
         c.change(*form);
         EXPECT_EQ(form->ActionZahajit->isEnabled(), c.zahajit);
         EXPECT_EQ(form->ButtonOk->isEnabled(), c.zahajit);
         EXPECT_EQ(form->ActionDokonceno->isEnabled(), !c.zahajit);
         EXPECT_EQ(form->ButtonDokonceno->isEnabled(), !c.zahajit);
     }
-    auto form = Open(unknownActivity);
+    auto form = open(unknownActivity);
     EXPECT_EQ(form->ComboBoxTypCinnosti->currentText(), QStringLiteral("Analýza"));  // the first one
 }
 
 TEST_F(TaskFormTest, ALoadedTaskKeepsItsOwnOrganisation) {
     Task otherOrg = running;
     otherOrg.org = 5;  // not the receiver of order 102
-    auto form = Open(otherOrg);
-    EXPECT_EQ(form->FIDOrg, 5);
+    auto form = open(otherOrg);
+    EXPECT_EQ(form->idOrg_, 5);
     EXPECT_EQ(form->ComboEditHEOrg_Cislo->text(), "1005");
     EXPECT_FALSE(form->ActionZahajit->isEnabled());
     EXPECT_TRUE(form->ActionDokonceno->isEnabled());
@@ -325,59 +325,59 @@ TEST_F(TaskFormTest, ALoadedTaskKeepsItsOwnOrganisation) {
 
 TEST_F(TaskFormTest, PauseIsSubtractedFromTheStopwatch) {
     host.question.start();
-    host.clock.Set(At(9, 40, 0));
-    auto form = Open({12, 0, 3, 0, 0, 1, "pozn", At(9, 0, 0)});
+    host.clock.set(at(9, 40, 0));
+    auto form = open({12, 0, 3, 0, 0, 1, "pozn", at(9, 0, 0)});
     EXPECT_EQ(form->LabelStopky->text(), "0 : 40 : 00");
     ASSERT_TRUE(form->B_Pause->isEnabled());
     form->B_Pause->click();
     EXPECT_EQ(form->B_Pause->text(), kPokracovat);
-    EXPECT_EQ(host.pause.gCasPreruseni, At(9, 40, 0));
+    EXPECT_EQ(host.pause.casPreruseni, at(9, 40, 0));
     EXPECT_FALSE(host.question.isActive());
 
-    host.clock.Set(At(9, 50, 0));
-    form->TimerStopkyTimer();
+    host.clock.set(at(9, 50, 0));
+    form->tickStopwatch();
     EXPECT_EQ(form->LabelStopky->text(), "0 : 40 : 00");  // stands still while interrupted
     form->B_Pause->click();
     EXPECT_EQ(form->B_Pause->text(), kPrerusit);
     EXPECT_TRUE(host.question.isActive());
 
-    host.clock.Set(At(10, 0, 0));
-    form->TimerStopkyTimer();
+    host.clock.set(at(10, 0, 0));
+    form->tickStopwatch();
     EXPECT_EQ(form->LabelStopky->text(), "0 : 50 : 00");
     EXPECT_EQ(host.infos, (std::vector<InfoRefresh>{{true, false, kPokracovat}, {true, false, kPrerusit}}));
 }
 
 TEST_F(TaskFormTest, LunchBreakInterruptsAtNoonAndResumesItsOwnPauseOnly) {
     struct Tick {
-        TDateTime at;
+        DateTime at;
         const char* pauseText;
         bool automatic;
     };
     const std::vector<Tick> automatic = {
-        {At(11, 59, 59), "Přerušit", false},   {At(12, 0, 0), "Pokračovat", true},
-        {At(12, 0, 0, 500), "Pokračovat", true}, {At(12, 29, 59, 500), "Pokračovat", true},
-        {At(12, 30, 0), "Přerušit", false},    {At(12, 30, 0, 500), "Přerušit", false},
+        {at(11, 59, 59), "Přerušit", false},   {at(12, 0, 0), "Pokračovat", true},
+        {at(12, 0, 0, 500), "Pokračovat", true}, {at(12, 29, 59, 500), "Pokračovat", true},
+        {at(12, 30, 0), "Přerušit", false},    {at(12, 30, 0, 500), "Přerušit", false},
     };
     const std::vector<Tick> own = {
-        {At(12, 0, 0), "Pokračovat", false},
-        {At(12, 30, 0), "Pokračovat", false},
+        {at(12, 0, 0), "Pokračovat", false},
+        {at(12, 30, 0), "Pokračovat", false},
     };
     for (const auto& [ticks, pauseText] : {std::pair{automatic, kPrerusit}, std::pair{own, kPokracovat}}) {
-        host.Reset();
-        host.pause.gCasPreruseni = pauseText == kPokracovat ? At(11, 50, 0) : TDateTime();
-        auto form = Open(running, pauseText);
+        host.reset();
+        host.pause.casPreruseni = pauseText == kPokracovat ? at(11, 50, 0) : DateTime();
+        auto form = open(running, pauseText);
         for (const Tick& t : ticks) {
-            host.clock.Set(t.at);
-            form->TimerCasTimer();
-            EXPECT_EQ(form->gPauseText(), QString::fromUtf8(t.pauseText)) << form->LabelCas->text().toStdString();
+            host.clock.set(t.at);
+            form->tickClock();
+            EXPECT_EQ(form->pauseText_(), QString::fromUtf8(t.pauseText)) << form->LabelCas->text().toStdString();
             EXPECT_EQ(form->B_Pause->text(), QString::fromUtf8(t.pauseText));
-            EXPECT_EQ(form->FPrerusenoAutomatem(), t.automatic) << form->LabelCas->text().toStdString();
+            EXPECT_EQ(form->prerusenoAutomatem_(), t.automatic) << form->LabelCas->text().toStdString();
         }
         EXPECT_EQ(form->LabelCas->text(), "12:30:00");
         if (pauseText == kPrerusit) {
-            EXPECT_NEAR(host.pause.gDobaPreruseni, 1800 * kOneSecond, 1e-9);  // the lunch break, once
+            EXPECT_NEAR(host.pause.dobaPreruseni, 1800 * kOneSecond, 1e-9);  // the lunch break, once
         } else {
-            EXPECT_EQ(host.pause.gCasPreruseni, At(11, 50, 0));  // the user's pause goes on
+            EXPECT_EQ(host.pause.casPreruseni, at(11, 50, 0));  // the user's pause goes on
         }
     }
 }
@@ -396,48 +396,48 @@ TEST_F(TaskFormTest, TypedOrderResolvesWithItsOrganisation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        auto form = Open({});
+        auto form = open({});
         form->ComboEditHEZakazka_Cislo->setFocus();
         Type(form->ComboEditHEZakazka_Cislo, c.typed);
         Leave(form->ComboEditHEZakazka_Cislo, *form);
-        EXPECT_EQ(form->FIDZakazka, c.id);
+        EXPECT_EQ(form->idZakazka_, c.id);
         EXPECT_EQ(form->ComboEditHEZakazka_Nazev->text(), QString::fromUtf8(c.name));
-        EXPECT_EQ(form->FIDOrg, c.org);
+        EXPECT_EQ(form->idOrg_, c.org);
         EXPECT_EQ(form->ComboEditHEOrg_Cislo->text(), c.orgNumber);
         EXPECT_TRUE(host.errors.isEmpty());
 
         // Typing into the name forgets the order but not its organisation.
         Type(form->ComboEditHEZakazka_Nazev, "x");
-        EXPECT_EQ(form->FIDZakazka, 0);
+        EXPECT_EQ(form->idZakazka_, 0);
         EXPECT_EQ(form->ComboEditHEZakazka_Cislo->text(), QString());
-        EXPECT_EQ(form->FIDOrg, c.org);
+        EXPECT_EQ(form->idOrg_, c.org);
     }
 }
 
 TEST_F(TaskFormTest, AProjectLimitsTheOrdersAndEmptiesTheOrder) {
-    auto form = Open({30, 0, 0, 0, 0, 1, "", {}});
+    auto form = open({30, 0, 0, 0, 0, 1, "", {}});
     ASSERT_EQ(form->ComboEditHEZakazka_Cislo->text(), "300");
 
     AnswerDialog(2);
-    form->ComboEditHEPro_Cislo->ButtonClick();
-    EXPECT_EQ(form->FIDPro, 2);
+    form->ComboEditHEPro_Cislo->buttonClick();
+    EXPECT_EQ(form->idPro_, 2);
     EXPECT_EQ(form->ComboEditHEPro_nazev->text(), QStringLiteral("Dodávka dopravníků Žďár"));
-    EXPECT_EQ(form->FIDZakazka, 0);
+    EXPECT_EQ(form->idZakazka_, 0);
     EXPECT_EQ(form->ComboEditHEZakazka_Cislo->text(), QString());
     EXPECT_EQ(form->ComboEditHEZakazka_Nazev->text(), QString());
 
     std::vector<int> listed;
     AnswerDialog(22, &listed);
     sim->clearBatches();
-    form->ComboEditHEZakazka_Cislo->ButtonClick();
+    form->ComboEditHEZakazka_Cislo->buttonClick();
     EXPECT_EQ(listed, (std::vector<int>{20, 22}));  // the open children of P-200
     ASSERT_FALSE(Batches().empty());
     EXPECT_EQ(Batches().front(),
               "SELECT Z.ID, Z.CisloZakazky, Z.Nazev, CO.Firma FROM TabZakazka Z LEFT OUTER JOIN TabCisOrg CO ON "
               "(CO.CisloOrg=Z.Prijemce)  WHERE Z.JeProjekt=0 AND Z.Ukonceno=0 AND NadrizenaZak=(select CisloZakazky "
               "from TabZakazka where ID=2) ORDER BY CisloZakazky\r\n");
-    EXPECT_EQ(form->FIDZakazka, 22);
-    EXPECT_EQ(form->FIDPro, 2);  // the order keeps the project
+    EXPECT_EQ(form->idZakazka_, 22);
+    EXPECT_EQ(form->idPro_, 2);  // the order keeps the project
 
     // Typed text resolves among the children too: 100 belongs to P-100.
     Activate(*form);
@@ -446,33 +446,33 @@ TEST_F(TaskFormTest, AProjectLimitsTheOrdersAndEmptiesTheOrder) {
     Type(form->ComboEditHEZakazka_Cislo, "100");
     AnswerDialog(0, &listed);  // not found: the dialog opens with the text, and is cancelled
     Leave(form->ComboEditHEZakazka_Cislo, *form);
-    EXPECT_EQ(form->FIDZakazka, 0);
+    EXPECT_EQ(form->idZakazka_, 0);
     EXPECT_TRUE(listed.empty());
 }
 
 TEST_F(TaskFormTest, OtherLookups) {
-    auto form = Open({});
+    auto form = open({});
     // A cost centre not flagged for booking resolves when typed.
     Type(form->ComboEditHEStredisko_Cislo, "400");
-    form->Stredisko().Exit(form->ComboEditHEStredisko_Cislo);
-    EXPECT_EQ(form->FIDStredisko, 6);
+    form->Stredisko().exit(form->ComboEditHEStredisko_Cislo);
+    EXPECT_EQ(form->idStredisko_, 6);
     EXPECT_EQ(form->ComboEditHEStredisko_Nazev->text(), QStringLiteral("Sklad"));
 
     // The order-name dialog filters and sorts by the order's name.
     std::vector<int> listed;
     AnswerDialog(11, &listed);
     Type(form->ComboEditHEZakazka_Nazev, "hydr");
-    form->ComboEditHEZakazka_Nazev->ButtonClick();
+    form->ComboEditHEZakazka_Nazev->buttonClick();
     EXPECT_TRUE(host.errors.isEmpty());
     EXPECT_EQ(listed, std::vector<int>{11});
-    EXPECT_EQ(form->FIDZakazka, 11);
+    EXPECT_EQ(form->idZakazka_, 11);
     EXPECT_EQ(form->ComboEditHEZakazka_Cislo->text(), "101");
 
     // A server error is reported and leaves the pair unresolved.
     Type(form->ComboEditHEOrg_Cislo, "Beneš");
-    form->ComboEditHEOrg_Cislo->OnExit(form->ComboEditHEOrg_Cislo);
+    form->ComboEditHEOrg_Cislo->onExit(form->ComboEditHEOrg_Cislo);
     EXPECT_EQ(host.errors.size(), 1);
-    EXPECT_EQ(form->FIDOrg, 0);
+    EXPECT_EQ(form->idOrg_, 0);
 }
 
 TEST_F(TaskFormTest, ActivityCompletesOnLeaving) {
@@ -483,78 +483,78 @@ TEST_F(TaskFormTest, ActivityCompletesOnLeaving) {
     const Case cases[] = {{"mont", "Montáž"}, {"  ý", "Analýza"}, {"xyz", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        auto form = Open({});
+        auto form = open({});
         form->ComboBoxTypCinnosti->setFocus();
         form->ComboBoxTypCinnosti->setEditText(QString());
         Type(form->ComboBoxTypCinnosti->lineEdit(), QString::fromUtf8(c.typed));
         form->MemoPoznamka->setFocus();
         EXPECT_EQ(form->ComboBoxTypCinnosti->currentText(), QString::fromUtf8(c.result));
-        EXPECT_EQ(form->GetTypCinnosti(), *c.result ? GetNameOfValue(kTypy, c.result).toInt() : -1);
+        EXPECT_EQ(form->typCinnosti(), *c.result ? getNameOfValue(kTypy, c.result).toInt() : -1);
     }
 }
 
 TEST_F(TaskFormTest, RecentTasksNewestDistinctFirst) {
     journal::Journal j(sql);
     journal::PauseState pause;
-    TDateTime casVarovaniZmena;
+    DateTime casVarovaniZmena;
     const auto start = [&](qint32 typ) {
         journal::TaskValues v;
-        v.aTypCinnosti = typ;
-        v.aPoznamka = QStringLiteral("úkol %1").arg(typ);
-        j.StartTask(v, pause, casVarovaniZmena);
+        v.typCinnosti = typ;
+        v.poznamka = QStringLiteral("úkol %1").arg(typ);
+        j.startTask(v, pause, casVarovaniZmena);
     };
     {
-        auto empty = Open({});
+        auto empty = open({});
         EXPECT_EQ(empty->ListBoxZaznamy->count(), 0);
-        EXPECT_EQ(empty->ListBoxZaznamy->HorizontalExtent(), 5);
+        EXPECT_EQ(empty->ListBoxZaznamy->horizontalExtent(), 5);
     }
     for (int typ = 1; typ <= 12; ++typ) start(typ);
     start(3);  // again: moves to the top
 
-    auto form = Open({});
+    auto form = open({});
     std::vector<int> typy;
-    for (int r = 0; r < form->ListBoxZaznamy->count(); ++r) typy.push_back(form->ListBoxZaznamy->Zaznam(r)->GTypCinnosti);
+    for (int r = 0; r < form->ListBoxZaznamy->count(); ++r) typy.push_back(form->ListBoxZaznamy->entry(r)->GTypCinnosti);
     EXPECT_EQ(typy, (std::vector<int>{3, 12, 11, 10, 9, 8, 7, 6, 5, 4}));
     EXPECT_EQ(form->ListBoxZaznamy->item(0)->text(), QStringLiteral("- Analýza  POZN: úkol 3"));
-    EXPECT_GT(form->ListBoxZaznamy->HorizontalExtent(), 5);
+    EXPECT_GT(form->ListBoxZaznamy->horizontalExtent(), 5);
 }
 
 TEST_F(TaskFormTest, DoubleClickLoadsProjectFirstThenTheRest) {
     journal::Journal j(sql);
     journal::PauseState pause;
-    TDateTime casVarovaniZmena;
-    j.StartTask({12, 2, 3, 4, 1, 1, "pozn"}, pause, casVarovaniZmena);
+    DateTime casVarovaniZmena;
+    j.startTask({12, 2, 3, 4, 1, 1, "pozn"}, pause, casVarovaniZmena);
 
-    auto form = Open({});
+    auto form = open({});
     ASSERT_EQ(form->ListBoxZaznamy->count(), 1);
     form->ListBoxZaznamy->setCurrentRow(0);
-    form->ListBoxZaznamyDblClick();
+    form->takeRecentTask();
     EXPECT_TRUE(host.errors.isEmpty());
-    EXPECT_EQ(form->FIDPro, 1);
-    EXPECT_EQ(form->FIDZakazka, 12);
-    EXPECT_EQ(form->FIDKmenZbozi, 2);
-    EXPECT_EQ(form->FIDOrg, 3);
-    EXPECT_EQ(form->FIDStredisko, 4);
+    EXPECT_EQ(form->idPro_, 1);
+    EXPECT_EQ(form->idZakazka_, 12);
+    EXPECT_EQ(form->idKmenZbozi_, 2);
+    EXPECT_EQ(form->idOrg_, 3);
+    EXPECT_EQ(form->idStredisko_, 4);
     EXPECT_EQ(form->ComboEditHEDilec_Nazev->text(), QStringLiteral("Píst hydraulický Ø 80"));
     EXPECT_EQ(form->MemoPoznamka->toPlainText(), "pozn");
     EXPECT_EQ(form->ComboBoxTypCinnosti->currentText(), QStringLiteral("Montáž"));
-    EXPECT_EQ(form->GetTypCinnosti(), 1);
+    EXPECT_EQ(form->typCinnosti(), 1);
 }
 
 // Notes stored with CR LF (as the journal writes them and other programs expect) come back as plain
 // line breaks: no stray CR in the recent tasks' list or in the memo.
 TEST_F(TaskFormTest, NotesWithWindowsLineEndsShowAsPlainLineBreaks) {
     journal::PauseState pause;
-    TDateTime casVarovaniZmena;
-    journal::Journal(sql).StartTask({0, 0, 0, 0, 0, 1, "první\ndruhá\n\ntřetí"}, pause, casVarovaniZmena);
+    DateTime casVarovaniZmena;
+    journal::Journal(sql).startTask({0, 0, 0, 0, 0, 1, "první\ndruhá\n\ntřetí"}, pause, casVarovaniZmena);
     Variant stored;
-    sql.SELECT("SELECT Poznamka FROM GTabExtEvidenceUkolu", {stored});
-    ASSERT_EQ(stored.ToString(), "první\r\ndruhá\r\n\r\ntřetí");
-    auto form = Open({});
+    sql.selectFirstRow("SELECT Poznamka FROM GTabExtEvidenceUkolu", {stored});
+    ASSERT_EQ(stored.toString(), "první\r\ndruhá\r\n\r\ntřetí");
+    auto form = open({});
     ASSERT_EQ(form->ListBoxZaznamy->count(), 1);
     EXPECT_EQ(form->ListBoxZaznamy->item(0)->text(), QStringLiteral("- Montáž  POZN: první\ndruhá\n\ntřetí"));
     form->ListBoxZaznamy->setCurrentRow(0);
-    form->ListBoxZaznamyDblClick();
+    form->takeRecentTask();
     EXPECT_EQ(form->MemoPoznamka->toPlainText(), "první\ndruhá\n\ntřetí");
     EXPECT_EQ(form->MemoPoznamka->document()->blockCount(), 4);
 }
@@ -576,7 +576,7 @@ TEST_F(TaskFormTest, ARecentTaskWithoutAnOrganisationOpensNoDialog) {
     int dialogs = 0;
     QTimer closeDialog;
     closeDialog.callOnTimeout([&dialogs] {
-        if (auto* d = qobject_cast<TPrenostvurce*>(QApplication::activeModalWidget())) {
+        if (auto* d = qobject_cast<SelectionDialog*>(QApplication::activeModalWidget())) {
             ++dialogs;
             d->reject();
         }
@@ -586,47 +586,47 @@ TEST_F(TaskFormTest, ARecentTaskWithoutAnOrganisationOpensNoDialog) {
         SCOPED_TRACE(c.name);
         sim->runSql("DELETE FROM GTabExtEvidenceUkolu");
         journal::PauseState pause;
-        TDateTime casVarovaniZmena;
-        journal::Journal(sql).StartTask({c.zakazka, 0, 0, 0, 0, 1, "pozn"}, pause, casVarovaniZmena);
-        auto form = Open(c.shown);
+        DateTime casVarovaniZmena;
+        journal::Journal(sql).startTask({c.zakazka, 0, 0, 0, 0, 1, "pozn"}, pause, casVarovaniZmena);
+        auto form = open(c.shown);
         ASSERT_EQ(form->ListBoxZaznamy->count(), 1);
         form->ListBoxZaznamy->setCurrentRow(0);
         dialogs = 0;
-        form->ListBoxZaznamyDblClick();
+        form->takeRecentTask();
         EXPECT_EQ(dialogs, 0);
-        EXPECT_EQ(form->FIDZakazka, c.zakazka);
-        EXPECT_EQ(form->FIDOrg, c.org);
+        EXPECT_EQ(form->idZakazka_, c.zakazka);
+        EXPECT_EQ(form->idOrg_, c.org);
         EXPECT_EQ(form->ComboEditHEOrg_Cislo->text().isEmpty(), c.org == 0);
         EXPECT_EQ(form->ComboEditHEOrg_Nazev->text().isEmpty(), c.org == 0);
     }
 }
 
 TEST_F(TaskFormTest, ClassFunctionsSeeTheFormOnlyWhileGoRuns) {
-    EXPECT_FALSE(TfrKorvitanForm::isActivated());
-    EXPECT_FALSE(TfrKorvitanForm::IsTiming());
-    EXPECT_FALSE(TfrKorvitanForm::IsRunning());
-    TfrKorvitanForm::NastavUdaje(true, true);  // nothing to do
-    const GoOutcome o = Go(running, [](TfrKorvitanForm& f) {
-        EXPECT_TRUE(TfrKorvitanForm::IsTiming());
-        EXPECT_TRUE(TfrKorvitanForm::IsRunning());
+    EXPECT_FALSE(TaskForm::isActivated());
+    EXPECT_FALSE(TaskForm::isTiming());
+    EXPECT_FALSE(TaskForm::isRunning());
+    TaskForm::setPauseAndEditMode(true, true);  // nothing to do
+    const GoOutcome o = go(running, [](TaskForm& f) {
+        EXPECT_TRUE(TaskForm::isTiming());
+        EXPECT_TRUE(TaskForm::isRunning());
         EXPECT_TRUE(f.B_Pause->isEnabled());
-        TfrKorvitanForm::NastavUdaje(false, true);
+        TaskForm::setPauseAndEditMode(false, true);
         EXPECT_FALSE(f.B_Pause->isEnabled());
         EXPECT_EQ(f.ButtonOk->text(), QStringLiteral("Uložit"));
-        EXPECT_EQ(f.StatusBarPanel1Text(), QStringLiteral("Uživatel: Jana Dvořáková"));
-        TfrKorvitanForm::ZavriForm();
+        EXPECT_EQ(f.statusBarPanel1Text(), QStringLiteral("Uživatel: Jana Dvořáková"));
+        TaskForm::closeForm();
     });
     EXPECT_FALSE(o.result);
 
     // A failure while loading reaches the caller, and the form is gone.
-    db::TSQL closed;
+    db::SqlSession closed;
     Task t = running;
     bool pauseEnable = false, automat = false, dokonceno = false;
     QString pauseText = kPrerusit;
-    EXPECT_ANY_THROW(TfrKorvitanForm::Go(host, closed, "x", kTypy, t.zakazka, t.dilec, t.org, t.stredisko, t.pro,
+    EXPECT_ANY_THROW(TaskForm::go(host, closed, "x", kTypy, t.zakazka, t.dilec, t.org, t.stredisko, t.pro,
                                          t.typ, t.poznamka, t.casZahajeni, pauseEnable, pauseText, false, automat,
                                          dokonceno));
-    EXPECT_EQ(TfrKorvitanForm::Instance(), nullptr);
+    EXPECT_EQ(TaskForm::instance(), nullptr);
 }
 
 // Whatever the user types or pastes reaches the server as a literal and comes back as it was:
@@ -669,22 +669,22 @@ TEST_F(TaskFormTest, AwkwardTextIsTakenLiterally) {
     // A name that does not resolve opens the selection dialog; close it so the case fails instead.
     QTimer closeDialog;
     closeDialog.callOnTimeout([] {
-        if (auto* d = qobject_cast<TPrenostvurce*>(QApplication::activeModalWidget())) d->reject();
+        if (auto* d = qobject_cast<SelectionDialog*>(QApplication::activeModalWidget())) d->reject();
     });
     closeDialog.start(50);
     journal::Journal journal(sql);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.left(60).toStdString());
         if (c.path == OrgName) {
-            auto form = Open({});
+            auto form = open({});
             Type(form->ComboEditHEOrg_Nazev, c.text);
             Leave(form->ComboEditHEOrg_Nazev, *form);
-            EXPECT_EQ(form->FIDOrg, c.org);
+            EXPECT_EQ(form->idOrg_, c.org);
             EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
             continue;
         }
         // Pasted into the note and started.
-        const GoOutcome o = Go(running, [&c](TfrKorvitanForm& f) {
+        const GoOutcome o = go(running, [&c](TaskForm& f) {
             f.MemoPoznamka->setPlainText(c.text);
             f.ButtonOk->click();
         });
@@ -692,21 +692,21 @@ TEST_F(TaskFormTest, AwkwardTextIsTakenLiterally) {
         EXPECT_EQ(o.task.poznamka, c.text);
         // Written as the main form writes it, rewritten, and read back.
         journal::PauseState pause;
-        TDateTime casVarovaniZmena;
+        DateTime casVarovaniZmena;
         journal::TaskValues v{o.task.zakazka, o.task.dilec, o.task.org, o.task.stredisko, o.task.pro, o.task.typ,
                               QString()};
-        journal.StartTask(v, pause, casVarovaniZmena);
-        v.aPoznamka = c.text;
-        journal.UpdateOpenTask(v);
-        EXPECT_EQ(journal.LoadOpenTask().FPoznamka, c.text);
-        journal.StartTask(v, pause, casVarovaniZmena);
-        const journal::OpenTask loaded = journal.LoadOpenTask();
-        EXPECT_EQ(loaded.FPoznamka, c.text);
+        journal.startTask(v, pause, casVarovaniZmena);
+        v.poznamka = c.text;
+        journal.updateOpenTask(v);
+        EXPECT_EQ(journal.loadOpenTask().poznamka, c.text);
+        journal.startTask(v, pause, casVarovaniZmena);
+        const journal::OpenTask loaded = journal.loadOpenTask();
+        EXPECT_EQ(loaded.poznamka, c.text);
         // And shown again when the form opens with it.
-        auto form = Open({loaded.FIDZakazka, 0, loaded.FIDOrg, 0, 0, loaded.FTypCinnosti, loaded.FPoznamka,
-                          loaded.FCasZahajeni});
+        auto form = open({loaded.idZakazka, 0, loaded.idOrg, 0, 0, loaded.typCinnosti, loaded.poznamka,
+                          loaded.casZahajeni});
         EXPECT_EQ(form->MemoPoznamka->toPlainText(), c.text);
     }
-    EXPECT_TRUE(sql.ExistSQLObject("TabCisOrg"));
-    EXPECT_TRUE(sql.ExistSQLObject("GTabExtEvidenceUkolu"));
+    EXPECT_TRUE(sql.objectExists("TabCisOrg"));
+    EXPECT_TRUE(sql.objectExists("GTabExtEvidenceUkolu"));
 }

@@ -22,20 +22,20 @@ struct TaskForm : InfoSource {
     QString poznamka = "první\r\ndruhá";
     QString pause = "Přerušit";
 
-    QString StatusBarPanel1Text() const override { return status; }
-    QString ComboBoxTypCinnostiText() const override { return typ; }
-    QString ComboEditHEOrg_CisloText() const override { return orgCislo; }
-    QString ComboEditHEOrg_NazevText() const override { return orgNazev; }
-    QString ComboEditHEDilec_RegCisText() const override { return dilecRegCis; }
-    QString ComboEditHEDilec_NazevText() const override { return dilecNazev; }
-    QString ComboEditHEZakazka_CisloText() const override { return zakCislo; }
-    QString ComboEditHEZakazka_NazevText() const override { return zakNazev; }
-    QString ComboEditHEStredisko_CisloText() const override { return strCislo; }
-    QString ComboEditHEStredisko_NazevText() const override { return strNazev; }
-    QString ComboEditHEPro_CisloText() const override { return proCislo; }
-    QString ComboEditHEPro_nazevText() const override { return proNazev; }
-    QString MemoPoznamkaText() const override { return poznamka; }
-    QString PauseText() const override { return pause; }
+    QString statusBarPanel1Text() const override { return status; }
+    QString comboBoxTypCinnostiText() const override { return typ; }
+    QString comboEditHEOrg_CisloText() const override { return orgCislo; }
+    QString comboEditHEOrg_NazevText() const override { return orgNazev; }
+    QString comboEditHEDilec_RegCisText() const override { return dilecRegCis; }
+    QString comboEditHEDilec_NazevText() const override { return dilecNazev; }
+    QString comboEditHEZakazka_CisloText() const override { return zakCislo; }
+    QString comboEditHEZakazka_NazevText() const override { return zakNazev; }
+    QString comboEditHEStredisko_CisloText() const override { return strCislo; }
+    QString comboEditHEStredisko_NazevText() const override { return strNazev; }
+    QString comboEditHEPro_CisloText() const override { return proCislo; }
+    QString comboEditHEPro_nazevText() const override { return proNazev; }
+    QString memoPoznamkaText() const override { return poznamka; }
+    QString pauseText() const override { return pause; }
 };
 
 const QString kRunning = "Prováděný úkol: Probíhá";
@@ -52,13 +52,13 @@ QStringList TaskLines(const QString& poznamka) {
 }  // namespace
 
 TEST(InfoWindow, AStartShowsTheStateAndTheTaskLinesSeparatedByCR) {
-    TFInfo info(false, {});
+    InfoWindow info(false, {});
     TaskForm form;
-    info.RefreshInfo(&form, true);
-    EXPECT_EQ(info.InfoText(), Lines(QStringList{kRunning} + TaskLines("první | druhá")));
-    EXPECT_FALSE(info.InfoText().endsWith('\r'));
+    info.refreshInfo(&form, true);
+    EXPECT_EQ(info.infoText(), Lines(QStringList{kRunning} + TaskLines("první | druhá")));
+    EXPECT_FALSE(info.infoText().endsWith('\r'));
     // Qt labels break lines only at LF.
-    EXPECT_EQ(info.L_Info->text(), QString(info.InfoText()).replace('\r', '\n'));
+    EXPECT_EQ(info.L_Info->text(), QString(info.infoText()).replace('\r', '\n'));
 }
 
 TEST(InfoWindow, EveryKindOfLineBreakInTheNoteIsJoinedByABar) {
@@ -71,62 +71,62 @@ TEST(InfoWindow, EveryKindOfLineBreakInTheNoteIsJoinedByABar) {
         {"", ""},
         {"<b>x</b> & y", "<b>x</b> & y"},
     };
-    TFInfo info(false, {});
+    InfoWindow info(false, {});
     for (const Case& c : cases) {
         TaskForm form;
         form.poznamka = c.note;
-        info.RefreshInfo(&form, true);
-        EXPECT_TRUE(info.InfoText().endsWith("\rPoznámka: " + c.shown)) << c.note.toStdString();
+        info.refreshInfo(&form, true);
+        EXPECT_TRUE(info.infoText().endsWith("\rPoznámka: " + c.shown)) << c.note.toStdString();
     }
     EXPECT_EQ(info.L_Info->textFormat(), Qt::PlainText);  // a note is never read as markup
 }
 
 TEST(InfoWindow, EmptyLookupFieldsStillShowEveryLineWithItsSeparator) {
-    TFInfo info(false, {});
+    InfoWindow info(false, {});
     TaskForm form;
     form.typ = form.orgCislo = form.orgNazev = form.dilecRegCis = form.dilecNazev = form.zakCislo = form.zakNazev =
         form.strCislo = form.strNazev = form.proCislo = form.proNazev = form.poznamka = "";
-    info.RefreshInfo(&form, true);
-    EXPECT_EQ(info.InfoText(), Lines({kRunning, "Uživatel: Jana Dvořáková", "Typ činnosti: ", "Organizace:  - ",
+    info.refreshInfo(&form, true);
+    EXPECT_EQ(info.infoText(), Lines({kRunning, "Uživatel: Jana Dvořáková", "Typ činnosti: ", "Organizace:  - ",
                                       "Dílec:  - ", "Zakázka:  - ", "Středisko:  - ", "Projekt:  - ", "Poznámka: "}));
 }
 
 TEST(InfoWindow, PauseAndResumeChangeOnlyTheStateLineAndCompletionEmptiesIt) {
-    TFInfo info(false, {});
+    InfoWindow info(false, {});
     TaskForm form;
-    info.RefreshInfo(&form, true);
+    info.refreshInfo(&form, true);
     const QString task = Lines(TaskLines("první | druhá"));
 
     // Fields changed in the form without a new start do not reach the window.
     form.zakCislo = "9999";
     form.poznamka = "jiná";
     form.pause = "Pokračovat";
-    info.RefreshInfo(&form, false);
-    EXPECT_EQ(info.InfoText(), kPaused + '\r' + task);
+    info.refreshInfo(&form, false);
+    EXPECT_EQ(info.infoText(), kPaused + '\r' + task);
     form.pause = "Přerušit";
-    info.RefreshInfo(&form, false);
-    EXPECT_EQ(info.InfoText(), kRunning + '\r' + task);
+    info.refreshInfo(&form, false);
+    EXPECT_EQ(info.infoText(), kRunning + '\r' + task);
     form.pause = "";  // anything but "Přerušit" counts as paused
-    info.RefreshInfo(&form, false);
-    EXPECT_EQ(info.InfoText(), kPaused + '\r' + task);
+    info.refreshInfo(&form, false);
+    EXPECT_EQ(info.infoText(), kPaused + '\r' + task);
 
-    info.RefreshInfo(nullptr, false);
-    EXPECT_EQ(info.InfoText(), "");
+    info.refreshInfo(nullptr, false);
+    EXPECT_EQ(info.infoText(), "");
     EXPECT_EQ(info.L_Info->text(), "");
     // The old task lines are gone for good, not just hidden.
     form.pause = "Přerušit";
-    info.RefreshInfo(&form, false);
-    EXPECT_EQ(info.InfoText(), kRunning + '\r');
+    info.refreshInfo(&form, false);
+    EXPECT_EQ(info.infoText(), kRunning + '\r');
 }
 
 TEST(InfoWindow, TopMostOnlyWhenCreatedSoAndItsColours) {
     for (bool onTop : {false, true}) {
-        TFInfo info(onTop, {});
+        InfoWindow info(onTop, {});
         EXPECT_EQ(info.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
         EXPECT_TRUE(info.isWindow());
     }
     QWidget owner;
-    TFInfo info(true, {}, &owner);
+    InfoWindow info(true, {}, &owner);
     EXPECT_TRUE(info.isWindow());  // a window of its own also with an owner
     EXPECT_EQ(info.windowTitle(), "Informační okno - morvadel");
     EXPECT_EQ(info.L_Info->palette().color(QPalette::Window), QColor(239, 244, 47));
@@ -138,7 +138,7 @@ TEST(InfoWindow, TopMostOnlyWhenCreatedSoAndItsColours) {
 
 TEST(InfoWindow, ALeftClickOnTheTextCallsBackWithTheLabelAsSender) {
     std::vector<QObject*> senders;
-    TFInfo info(false, [&](QObject* sender) { senders.push_back(sender); });
+    InfoWindow info(false, [&](QObject* sender) { senders.push_back(sender); });
     info.show();
     QTest::mouseClick(info.L_Info, Qt::RightButton);
     EXPECT_TRUE(senders.empty());
@@ -148,16 +148,16 @@ TEST(InfoWindow, ALeftClickOnTheTextCallsBackWithTheLabelAsSender) {
 }
 
 TEST(InfoWindow, ClosingOnlyHidesAndKeepsTheText) {
-    TFInfo info(false, {});
+    InfoWindow info(false, {});
     TaskForm form;
-    info.RefreshInfo(&form, true);
+    info.refreshInfo(&form, true);
     info.show();
     EXPECT_TRUE(info.close());
     EXPECT_FALSE(info.isVisible());
     info.show();
     form.pause = "Pokračovat";
-    info.RefreshInfo(&form, false);
-    EXPECT_EQ(info.InfoText(), kPaused + '\r' + Lines(TaskLines("první | druhá")));
+    info.refreshInfo(&form, false);
+    EXPECT_EQ(info.infoText(), kPaused + '\r' + Lines(TaskLines("první | druhá")));
 }
 
 namespace {
@@ -170,8 +170,8 @@ protected:
 
     // The window as it shows when made for key; the position of a window not shown yet is its frame's.
     QRect Shown(const QString& key) const {
-        TFInfo info(false, {});
-        info.RememberPlacement(key, File());
+        InfoWindow info(false, {});
+        info.rememberPlacement(key, File());
         info.show();
         return info.geometry();
     }
@@ -183,22 +183,22 @@ private:
 }  // namespace
 
 TEST_F(InfoWindowPlacement, KeptPerUserOnEachServersDatabase) {
-    const QString novak = PlacementKey("sql\\ERP", "Výroba", "Novák");
+    const QString novak = placementKey("sql\\ERP", "Výroba", "Novák");
     struct Leave {
         const char* name;
-        std::function<void(TFInfo&)> how;
+        std::function<void(InfoWindow&)> how;
         QRect place;
     };
     const Leave ways[] = {
-        {"hidden", [](TFInfo& w) { w.hide(); }, {40, 50, 300, 200}},
-        {"closed", [](TFInfo& w) { w.close(); }, {60, 70, 310, 210}},
-        {"open at the program's end", [](TFInfo&) {}, {80, 90, 320, 220}},
+        {"hidden", [](InfoWindow& w) { w.hide(); }, {40, 50, 300, 200}},
+        {"closed", [](InfoWindow& w) { w.close(); }, {60, 70, 310, 210}},
+        {"open at the program's end", [](InfoWindow&) {}, {80, 90, 320, 220}},
     };
     for (const Leave& way : ways) {
         SCOPED_TRACE(way.name);
         {
-            TFInfo info(false, {});
-            info.RememberPlacement(novak, File());
+            InfoWindow info(false, {});
+            info.rememberPlacement(novak, File());
             info.show();
             info.setGeometry(way.place);
             way.how(info);
@@ -212,10 +212,10 @@ TEST_F(InfoWindowPlacement, KeptPerUserOnEachServersDatabase) {
         bool restored;
     };
     const Case cases[] = {
-        {"names in another case", PlacementKey("SQL\\erp", "VÝROBA", " novák "), true},
-        {"another user", PlacementKey("sql\\ERP", "Výroba", "Dvořák"), false},
-        {"another database", PlacementKey("sql\\ERP", "Sklad", "Novák"), false},
-        {"another instance of the server", PlacementKey("sql\\TEST", "Výroba", "Novák"), false},
+        {"names in another case", placementKey("SQL\\erp", "VÝROBA", " novák "), true},
+        {"another user", placementKey("sql\\ERP", "Výroba", "Dvořák"), false},
+        {"another database", placementKey("sql\\ERP", "Sklad", "Novák"), false},
+        {"another instance of the server", placementKey("sql\\TEST", "Výroba", "Novák"), false},
     };
     const QRect unknown = Shown("nobody");
     ASSERT_NE(unknown, ways[2].place);
@@ -240,22 +240,22 @@ TEST_F(InfoWindowPlacement, ASavedPlaceOffTheScreenComesInside) {
     };
     QSize frame;  // what the frame adds to the window's size
     {
-        TFInfo info(false, {});
+        InfoWindow info(false, {});
         info.show();
         frame = info.frameGeometry().size() - info.size();
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WindowPlacement(File(), "InfoOkno", "k").Save({c.saved, c.saved.size() - frame});
-        TFInfo info(false, {});
-        info.RememberPlacement("k", File());
+        WindowPlacement(File(), "InfoOkno", "k").save({c.saved, c.saved.size() - frame});
+        InfoWindow info(false, {});
+        info.rememberPlacement("k", File());
         info.show();
         EXPECT_EQ(info.frameGeometry(), c.placed);
         EXPECT_TRUE(s.contains(info.frameGeometry()));
     }
 }
 
-TEST(WindowPlacement, FitIntoAreas) {
+TEST(WindowPlacement, fitIntoAreas) {
     const QRect left(0, 0, 1920, 1040), right(1920, 0, 1280, 1024);
     struct Case {
         const char* name;
@@ -273,6 +273,6 @@ TEST(WindowPlacement, FitIntoAreas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FitIntoAreas(c.rect, c.areas), c.fitted);
+        EXPECT_EQ(fitIntoAreas(c.rect, c.areas), c.fitted);
     }
 }

@@ -14,8 +14,8 @@ using namespace korvitan;
 using namespace korvitan::windows;
 
 TEST(LoginForm, SignInNeedsANameButNoPassword) {
-    TfrLoginForm form;
-    form.Prepare("srv", "db", "");
+    LoginForm form;
+    form.prepare("srv", "db", "");
     struct Case {
         QString name;
         bool enabled;
@@ -28,11 +28,11 @@ TEST(LoginForm, SignInNeedsANameButNoPassword) {
 }
 
 TEST(LoginForm, StatusTextAndCaption) {
-    SetApplicationTitle(DefaultApplicationTitle());
-    TfrLoginForm form;
-    form.Prepare("", "", "x");
+    setApplicationTitle(defaultApplicationTitle());
+    LoginForm form;
+    form.prepare("", "", "x");
     EXPECT_EQ(form.StatusText->text(), "SERVER:    DB: ");
-    form.Prepare("sql\\ERP", "Výroba", "x");
+    form.prepare("sql\\ERP", "Výroba", "x");
     EXPECT_EQ(form.StatusText->text(), "SERVER: sql\\ERP   DB: Výroba");
     EXPECT_EQ(form.StatusBar1->toolTip(), form.StatusText->text());
     EXPECT_EQ(form.windowTitle(), "Korvitan - morvadel v1.7");
@@ -50,8 +50,8 @@ TEST(LoginForm, TheStatusBarShowsTheWholeServerAndDatabaseName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.db.toStdString());
-        TfrLoginForm form;
-        form.Prepare(c.server, c.db, "x");
+        LoginForm form;
+        form.prepare(c.server, c.db, "x");
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         EXPECT_GE(form.StatusText->contentsRect().width(),
@@ -63,10 +63,10 @@ TEST(LoginForm, TheStatusBarShowsTheWholeServerAndDatabaseName) {
 
 namespace {
 
-// Answers the dialog that Go shows, from inside its modal loop.
-void answerDialog(std::function<void(TfrLoginForm&)> answer) {
+// Answers the dialog that go shows, from inside its modal loop.
+void answerDialog(std::function<void(LoginForm&)> answer) {
     QTimer::singleShot(0, [answer] {
-        auto* form = qobject_cast<TfrLoginForm*>(QApplication::activeModalWidget());
+        auto* form = qobject_cast<LoginForm*>(QApplication::activeModalWidget());
         ASSERT_NE(form, nullptr);
         answer(*form);
     });
@@ -75,7 +75,7 @@ void answerDialog(std::function<void(TfrLoginForm&)> answer) {
 }  // namespace
 
 TEST(LoginForm, GoTrimsTheNameButNotThePassword) {
-    answerDialog([](TfrLoginForm& form) {
+    answerDialog([](LoginForm& form) {
         EXPECT_EQ(form.EditLogin->text(), "navrh");
         EXPECT_EQ(form.EditHeslo->text(), "");  // the password on entry is never shown
         form.EditLogin->setText("  novák \t");
@@ -83,20 +83,20 @@ TEST(LoginForm, GoTrimsTheNameButNotThePassword) {
         QTest::keyClick(form.EditHeslo, Qt::Key_Return);
     });
     QString login = "navrh", heslo = "staré";
-    EXPECT_TRUE(TfrLoginForm::Go("srv", "db", login, heslo));
+    EXPECT_TRUE(LoginForm::go("srv", "db", login, heslo));
     EXPECT_EQ(login, "novák");
     EXPECT_EQ(heslo, " tajné heslo ");
 }
 
 TEST(LoginForm, EnterOnABlankNameDoesNothingAndEscCancels) {
-    answerDialog([](TfrLoginForm& form) {
+    answerDialog([](LoginForm& form) {
         form.EditLogin->setText("   ");
         QTest::keyClick(form.EditLogin, Qt::Key_Return);
         EXPECT_TRUE(form.isVisible());
         QTest::keyClick(form.EditLogin, Qt::Key_Escape);
     });
     QString login = "navrh", heslo = "staré";
-    EXPECT_FALSE(TfrLoginForm::Go("srv", "db", login, heslo));
+    EXPECT_FALSE(LoginForm::go("srv", "db", login, heslo));
     EXPECT_EQ(login, "navrh");
     EXPECT_EQ(heslo, "staré");
 }

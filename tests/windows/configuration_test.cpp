@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "db/database_error.h"
-#include "konfig_host.h"
+#include "config_host.h"
 #include "sim_server.h"
-#include "windows/konfig_dialog.h"
-#include "windows/konfigurace.h"
+#include "windows/config_dialog.h"
+#include "windows/configuration.h"
 
 using namespace korvitan;
 using namespace korvitan::windows;
@@ -25,15 +25,15 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The employee's row of TabCisZam_Ext as the start-up load reads it; nullopt when there is none.
-std::optional<UserSettings> StoredSettings(db::TSQL& sql, qint32 id) {
+std::optional<UserSettings> StoredSettings(db::SqlSession& sql, qint32 id) {
     Variant povolit, zobraz, nahore, prodleva, vyber;
     const int rows =
-        sql.SELECT(QStringLiteral("SELECT _InfoPovolit, _InfoZobrAutomaticky, _InfoAlwaysOnTop, "
+        sql.selectFirstRow(QStringLiteral("SELECT _InfoPovolit, _InfoZobrAutomaticky, _InfoAlwaysOnTop, "
                                   "_VarovaniProdleva, _VarovaniVyberZakazky FROM TabCisZam_Ext WHERE ID=%1")
                        .arg(id),
                    {povolit, zobraz, nahore, prodleva, vyber});
     if (rows == 0) return std::nullopt;
-    return UserSettings{povolit.ToBool(), zobraz.ToBool(), nahore.ToBool(), prodleva.ToInt(), vyber.ToInt()};
+    return UserSettings{povolit.toBool(), zobraz.toBool(), nahore.toBool(), prodleva.toInt(), vyber.toInt()};
 }
 
 class KonfigSimTest : public ::testing::Test {
@@ -42,7 +42,7 @@ protected:
         if (korvitan::test::realServerConnectionString()) GTEST_SKIP() << "needs the simulator's batch log";
         sim = std::make_unique<korvitan::test::SimServer>();
         QString error;
-        ASSERT_TRUE(sql.OpenSQLServer("test", error, Q(sim->serverName()), "KorvitanDemo", "svoboda", "svoboda", false))
+        ASSERT_TRUE(sql.open("test", error, Q(sim->serverName()), "KorvitanDemo", "svoboda", "svoboda", false))
             << error.toStdString();
         host.sql = &sql;
         host.idZamestnance = 3;  // svoboda: an employee without a settings row
@@ -52,16 +52,16 @@ protected:
     // Runs the dialog and saves what set puts into it.
     KonfigResult SaveWith(const UserSettings& s) {
         QTimer::singleShot(0, [s] {
-            auto* d = qobject_cast<TFKonfig*>(QApplication::activeModalWidget());
+            auto* d = qobject_cast<ConfigDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
-            d->ChB_InfoPovolit->setChecked(s.gInfoPovolit);
-            d->ChB_InfoZobrAutomaticky->setChecked(s.gInfoZobrazAutomaticky);
-            d->ChB_InfoAlwaysOnTop->setChecked(s.gInfoAlwaysOnTop);
-            d->E_VarovaniProdleva->setValue(s.gVarovaniProdleva);
-            d->E_VarovaniVyberZakazky->setValue(s.gVarovaniVyberZakazky);
+            d->ChB_InfoPovolit->setChecked(s.infoPovolit_);
+            d->ChB_InfoZobrAutomaticky->setChecked(s.infoZobrazAutomaticky_);
+            d->ChB_InfoAlwaysOnTop->setChecked(s.infoAlwaysOnTop_);
+            d->E_VarovaniProdleva->setValue(s.varovaniProdleva_);
+            d->E_VarovaniVyberZakazky->setValue(s.varovaniVyberZakazky_);
             QTest::mouseClick(d->B_Ulozit, Qt::LeftButton);
         });
-        return Konfigurace1Click(dialog, host);
+        return openConfiguration(dialog, host);
     }
 
     QStringList SaveBatches() {
@@ -72,9 +72,9 @@ protected:
     }
 
     std::unique_ptr<korvitan::test::SimServer> sim;
-    db::TSQL sql;
+    db::SqlSession sql;
     FakeKonfigHost host;
-    TFKonfig dialog;
+    ConfigDialog dialog;
 };
 
 }  // namespace
@@ -93,7 +93,7 @@ TEST_F(KonfigSimTest, TheFirstSaveInsertsTheRowAndLaterSavesUpdateIt) {
     // The statement goes through the script runner, which sends its lines CR LF separated.
     const QStringList sent = SaveBatches();
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(sent[1], UserSettingsSaveStatement(second, 3).replace('\r', "\r\n") + "\r\n");
+    EXPECT_EQ(sent[1], userSettingsSaveStatement(second, 3).replace('\r', "\r\n") + "\r\n");
     // The other employees' rows are untouched.
     EXPECT_EQ(StoredSettings(sql, 1), (UserSettings{true, true, false, 30, 15}));
 }

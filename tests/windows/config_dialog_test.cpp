@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "common/messagedlg.h"
-#include "konfig_host.h"
-#include "windows/konfig_dialog.h"
-#include "windows/konfigurace.h"
+#include "config_host.h"
+#include "windows/config_dialog.h"
+#include "windows/configuration.h"
 
 using namespace korvitan;
 using namespace korvitan::windows;
@@ -21,63 +21,63 @@ using korvitan::windows::test::FakeKonfigHost;
 namespace {
 
 // Answers the dialog from inside its modal loop.
-void Answer(std::function<void(TFKonfig&)> answer) {
+void Answer(std::function<void(ConfigDialog&)> answer) {
     QTimer::singleShot(0, [answer] {
-        auto* dialog = qobject_cast<TFKonfig*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<ConfigDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         answer(*dialog);
     });
 }
 
-void Save(TFKonfig& d) { QTest::mouseClick(d.B_Ulozit, Qt::LeftButton); }
+void save(ConfigDialog& d) { QTest::mouseClick(d.B_Ulozit, Qt::LeftButton); }
 
 const UserSettings kDemo{true, true, false, 30, 15};
 
 }  // namespace
 
 TEST(KonfigDialog, UntickingPovolitDisablesTheTwoBoxesButKeepsTheirTicks) {
-    TFKonfig dialog;
-    dialog.Prepare(kDemo);
+    ConfigDialog dialog;
+    dialog.prepare(kDemo);
     EXPECT_TRUE(dialog.ChB_InfoZobrAutomaticky->isEnabled());
     EXPECT_EQ(dialog.E_VarovaniProdleva->text(), "30");
-    EXPECT_EQ(dialog.Values(), kDemo);
+    EXPECT_EQ(dialog.values(), kDemo);
 
     dialog.show();
     QTest::mouseClick(dialog.ChB_InfoPovolit, Qt::LeftButton, {}, QPoint(4, dialog.ChB_InfoPovolit->height() / 2));
     EXPECT_FALSE(dialog.ChB_InfoPovolit->isChecked());
     EXPECT_FALSE(dialog.ChB_InfoZobrAutomaticky->isEnabled());
     EXPECT_FALSE(dialog.ChB_InfoAlwaysOnTop->isEnabled());
-    EXPECT_EQ(dialog.Values(), (UserSettings{false, true, false, 30, 15}));
+    EXPECT_EQ(dialog.values(), (UserSettings{false, true, false, 30, 15}));
     dialog.hide();
 
     // Reopened with "Povolit" off, the boxes start disabled.
-    dialog.Prepare({false, false, true, 0, 0});
+    dialog.prepare({false, false, true, 0, 0});
     EXPECT_FALSE(dialog.ChB_InfoAlwaysOnTop->isEnabled());
     EXPECT_TRUE(dialog.ChB_InfoAlwaysOnTop->isChecked());
 }
 
 TEST(Konfigurace, LeavingWithoutSavingChangesNothing) {
-    const std::function<void(TFKonfig&)> ways[] = {
-        [](TFKonfig& d) { QTest::mouseClick(d.B_Storno, Qt::LeftButton); },
-        [](TFKonfig& d) { d.close(); },
-        [](TFKonfig& d) {
+    const std::function<void(ConfigDialog&)> ways[] = {
+        [](ConfigDialog& d) { QTest::mouseClick(d.B_Storno, Qt::LeftButton); },
+        [](ConfigDialog& d) { d.close(); },
+        [](ConfigDialog& d) {
             QTest::keyClick(&d, Qt::Key_Escape);  // "Storno" is no cancel button: nothing happens
             EXPECT_TRUE(d.isVisible());
             d.close();
         },
     };
-    TFKonfig dialog;
+    ConfigDialog dialog;
     for (const auto& leave : ways) {
         FakeKonfigHost host;
         host.settings = kDemo;
         host.idZamestnance = 1;
         host.timerVarovani.start(30 * 60000);
-        Answer([&](TFKonfig& d) {
+        Answer([&](ConfigDialog& d) {
             d.ChB_InfoPovolit->setChecked(false);
             d.E_VarovaniProdleva->setValue(0);
             leave(d);
         });
-        EXPECT_EQ(Konfigurace1Click(dialog, host), KonfigResult::Cancelled);
+        EXPECT_EQ(openConfiguration(dialog, host), KonfigResult::Cancelled);
         EXPECT_EQ(host.settings, kDemo);
         EXPECT_TRUE(host.timerVarovani.isActive());
         EXPECT_FALSE(host.infookno1Enabled);
@@ -93,16 +93,16 @@ TEST(Konfigurace, SavingTheInfoSettingsEnablesTheMenuItemAndShowsTheWindowWhenAs
     };
     const Case cases[] = {
         {true, true, true, 1}, {true, false, true, 0}, {false, true, false, 0}, {false, false, false, 0}};
-    TFKonfig dialog;
+    ConfigDialog dialog;
     for (const Case& c : cases) {
         FakeKonfigHost host;
         host.infookno1Enabled = !c.enabled;
-        Answer([&](TFKonfig& d) {
+        Answer([&](ConfigDialog& d) {
             d.ChB_InfoPovolit->setChecked(c.povolit);
             d.ChB_InfoZobrAutomaticky->setChecked(c.zobraz);
-            Save(d);
+            save(d);
         });
-        Konfigurace1Click(dialog, host);
+        openConfiguration(dialog, host);
         EXPECT_EQ(host.infookno1Enabled, c.enabled) << c.povolit << c.zobraz;
         EXPECT_EQ(host.infookno1Clicks, c.shows) << c.povolit << c.zobraz;
     }
@@ -121,7 +121,7 @@ TEST(Konfigurace, AReminderOfZeroStopsItsTimerAndAnotherIntervalStartsNone) {
         {true, 45, true, 45 * 60000},
         {true, 30, true, 30 * 60000},  // unchanged
     };
-    TFKonfig dialog;
+    ConfigDialog dialog;
     for (const Case& c : cases) {
         FakeKonfigHost host;
         host.settings = kDemo;
@@ -131,42 +131,42 @@ TEST(Konfigurace, AReminderOfZeroStopsItsTimerAndAnotherIntervalStartsNone) {
         }
         // The two edits, each on its own run, so a mix-up of the timers shows.
         for (int which : {0, 1}) {
-            Answer([&](TFKonfig& d) {
+            Answer([&](ConfigDialog& d) {
                 (which == 0 ? d.E_VarovaniProdleva : d.E_VarovaniVyberZakazky)->setValue(c.minutes);
-                Save(d);
+                save(d);
             });
-            Konfigurace1Click(dialog, host);
+            openConfiguration(dialog, host);
             QTimer& changed = which == 0 ? host.timerVarovani : host.timerVarovaniZmena;
             EXPECT_EQ(changed.isActive(), c.runningAfter) << which << " " << c.minutes;
             EXPECT_EQ(changed.interval(), c.interval) << which << " " << c.minutes;
         }
-        EXPECT_EQ(host.settings.gVarovaniProdleva, c.minutes);
-        EXPECT_EQ(host.settings.gVarovaniVyberZakazky, c.minutes);
+        EXPECT_EQ(host.settings.varovaniProdleva_, c.minutes);
+        EXPECT_EQ(host.settings.varovaniVyberZakazky_, c.minutes);
     }
 }
 
 TEST(Konfigurace, IntervalsFromElsewhereAreKeptWithinTheDialogsRange) {
     QTimer timer;
     timer.start(60000);
-    SetReminderInterval(timer, -5);
+    setReminderInterval(timer, -5);
     EXPECT_FALSE(timer.isActive());
     EXPECT_EQ(timer.interval(), 0);
-    SetReminderInterval(timer, 100000);
+    setReminderInterval(timer, 100000);
     EXPECT_EQ(timer.interval(), 9999 * 60000);
 }
 
 TEST(Konfigurace, ANonEmployeeGetsTheMessageAndKeepsTheNewValuesForTheRun) {
     FakeKonfigHost host;  // IDZamestnance 0; its session is not open, so a write would throw
     host.timerVarovani.start(60000);
-    TFKonfig dialog;
-    Answer([](TFKonfig& d) {
+    ConfigDialog dialog;
+    Answer([](ConfigDialog& d) {
         d.ChB_InfoPovolit->setChecked(true);
         d.ChB_InfoAlwaysOnTop->setChecked(true);
         d.E_VarovaniProdleva->setValue(0);
         d.E_VarovaniVyberZakazky->setValue(20);
-        Save(d);
+        save(d);
     });
-    EXPECT_EQ(Konfigurace1Click(dialog, host), KonfigResult::NotSaved);
+    EXPECT_EQ(openConfiguration(dialog, host), KonfigResult::NotSaved);
     EXPECT_EQ(host.messages, QStringList{"Konfiguraci nelze uložit. Uživatel nebyl nalezen v zaměstnancích."});
     EXPECT_EQ(host.settings, (UserSettings{true, false, true, 0, 20}));
     EXPECT_TRUE(host.infookno1Enabled);
@@ -177,28 +177,28 @@ TEST(Konfigurace, ANonEmployeeGetsTheMessageAndKeepsTheNewValuesForTheRun) {
 TEST(Konfigurace, TypedMinutesCountWhenEnterSaves) {
     FakeKonfigHost host;
     host.settings = kDemo;
-    TFKonfig dialog;
-    Answer([](TFKonfig& d) {
+    ConfigDialog dialog;
+    Answer([](ConfigDialog& d) {
         d.E_VarovaniVyberZakazky->setFocus();
         d.E_VarovaniVyberZakazky->selectAll();
         QTest::keyClicks(d.E_VarovaniVyberZakazky, "45");
         QTest::keyClick(d.E_VarovaniVyberZakazky, Qt::Key_Return);
     });
-    Konfigurace1Click(dialog, host);
-    EXPECT_EQ(host.settings.gVarovaniVyberZakazky, 45);
+    openConfiguration(dialog, host);
+    EXPECT_EQ(host.settings.varovaniVyberZakazky_, 45);
 }
 
 TEST(Konfigurace, ASecondOpeningWhileTheDialogIsOnScreenDoesNothing) {
     FakeKonfigHost host, second;
     host.settings = kDemo;
     second.settings = {false, false, true, 1, 2};
-    TFKonfig dialog;
-    Answer([&](TFKonfig& d) {
-        EXPECT_EQ(Konfigurace1Click(d, second), KonfigResult::AlreadyOpen);
-        EXPECT_EQ(d.Values(), kDemo);  // not refilled from the second caller
+    ConfigDialog dialog;
+    Answer([&](ConfigDialog& d) {
+        EXPECT_EQ(openConfiguration(d, second), KonfigResult::AlreadyOpen);
+        EXPECT_EQ(d.values(), kDemo);  // not refilled from the second caller
         QTest::mouseClick(d.B_Storno, Qt::LeftButton);
     });
-    EXPECT_EQ(Konfigurace1Click(dialog, host), KonfigResult::Cancelled);
+    EXPECT_EQ(openConfiguration(dialog, host), KonfigResult::Cancelled);
 }
 
 TEST(UserSettingsSave, TheStatementIsComposedExactly) {
@@ -212,5 +212,5 @@ TEST(UserSettingsSave, TheStatementIsComposedExactly) {
         " ELSE \r"
         "   UPDATE TabCisZam_Ext SET _InfoPovolit=-1, _InfoZobrAutomaticky=0, _InfoAlwaysOnTop=-1, "
         "_VarovaniProdleva=9999, _VarovaniVyberZakazky=0 WHERE ID=@IDZam ";
-    EXPECT_EQ(UserSettingsSaveStatement({true, false, true, 9999, 0}, 3), expected);
+    EXPECT_EQ(userSettingsSaveStatement({true, false, true, 9999, 0}, 3), expected);
 }

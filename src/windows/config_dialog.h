@@ -1,5 +1,5 @@
 // The configuration dialog for the user's settings. Created once and reused; Konfigurace1Click
-// (konfigurace.h) runs it.
+// (configuration.h) runs it.
 #pragma once
 
 #include <QDialog>
@@ -14,16 +14,16 @@ class QSpinBox;
 
 namespace korvitan::windows {
 
-class TFKonfig : public QDialog {
+class ConfigDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFKonfig(QWidget* parent = nullptr);
+    explicit ConfigDialog(QWidget* parent = nullptr);
 
     // Shows the settings: the three ticks, the dependent boxes enabled accordingly, the two
     // intervals (kept within 0 to 9999 minutes).
-    void Prepare(const UserSettings& s);
+    void prepare(const UserSettings& s);
     // The settings as the dialog shows them now.
-    UserSettings Values();
+    UserSettings values();
 
     // exec() returns mrYes for "Uložit", mrNo for "Storno" and mrCancel when the dialog is closed
     // from its title bar. Esc does nothing, as "Storno" is no cancel button.
@@ -31,7 +31,7 @@ public:
 
     // "Zobrazit automaticky" and "Vždy nahoře" are enabled exactly while "Povolit" is ticked;
     // their ticks stay as they are.
-    void ChB_InfoPovolitClick();
+    void syncInfoOptions();
 
     QPushButton* B_Storno = nullptr;
     QPushButton* B_Ulozit = nullptr;

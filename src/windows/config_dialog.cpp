@@ -1,4 +1,4 @@
-#include "konfig_dialog.h"
+#include "config_dialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -26,7 +26,7 @@ QSpinBox* MinutesEdit(const QString& name, QWidget* parent) {
 
 }  // namespace
 
-TFKonfig::TFKonfig(QWidget* parent) : QDialog(parent) {
+ConfigDialog::ConfigDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FKonfig"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -51,7 +51,7 @@ TFKonfig::TFKonfig(QWidget* parent) : QDialog(parent) {
     ChB_InfoZobrAutomaticky->setObjectName(QStringLiteral("ChB_InfoZobrAutomaticky"));
     ChB_InfoAlwaysOnTop = new QCheckBox(QStringLiteral("Vždy nahoře"), GB_Info);
     ChB_InfoAlwaysOnTop->setObjectName(QStringLiteral("ChB_InfoAlwaysOnTop"));
-    connect(ChB_InfoPovolit, &QCheckBox::toggled, this, &TFKonfig::ChB_InfoPovolitClick);
+    connect(ChB_InfoPovolit, &QCheckBox::toggled, this, &ConfigDialog::syncInfoOptions);
 
     auto* info = new QGridLayout(GB_Info);
     info->setColumnMinimumWidth(0, 16);  // the dependent boxes sit indented under "Povolit"
@@ -94,25 +94,25 @@ TFKonfig::TFKonfig(QWidget* parent) : QDialog(parent) {
     setTabOrder(E_VarovaniVyberZakazky, B_Ulozit);
     setTabOrder(B_Ulozit, B_Storno);
     setFixedSize(sizeHint().expandedTo(QSize(248, 236)));
-    ChB_InfoPovolitClick();
+    syncInfoOptions();
 }
 
-void TFKonfig::ChB_InfoPovolitClick() {
+void ConfigDialog::syncInfoOptions() {
     const bool povolit = ChB_InfoPovolit->isChecked();
     ChB_InfoZobrAutomaticky->setEnabled(povolit);
     ChB_InfoAlwaysOnTop->setEnabled(povolit);
 }
 
-void TFKonfig::Prepare(const UserSettings& s) {
-    ChB_InfoPovolit->setChecked(s.gInfoPovolit);
-    ChB_InfoZobrAutomaticky->setChecked(s.gInfoZobrazAutomaticky);
-    ChB_InfoAlwaysOnTop->setChecked(s.gInfoAlwaysOnTop);
-    ChB_InfoPovolitClick();
-    E_VarovaniProdleva->setValue(s.gVarovaniProdleva);
-    E_VarovaniVyberZakazky->setValue(s.gVarovaniVyberZakazky);
+void ConfigDialog::prepare(const UserSettings& s) {
+    ChB_InfoPovolit->setChecked(s.infoPovolit_);
+    ChB_InfoZobrAutomaticky->setChecked(s.infoZobrazAutomaticky_);
+    ChB_InfoAlwaysOnTop->setChecked(s.infoAlwaysOnTop_);
+    syncInfoOptions();
+    E_VarovaniProdleva->setValue(s.varovaniProdleva_);
+    E_VarovaniVyberZakazky->setValue(s.varovaniVyberZakazky_);
 }
 
-UserSettings TFKonfig::Values() {
+UserSettings ConfigDialog::values() {
     // Text still being typed counts as entered; what is out of range is brought within it.
     E_VarovaniProdleva->interpretText();
     E_VarovaniVyberZakazky->interpretText();
@@ -120,9 +120,9 @@ UserSettings TFKonfig::Values() {
             E_VarovaniProdleva->value(), E_VarovaniVyberZakazky->value()};
 }
 
-void TFKonfig::reject() { done(mrCancel); }
+void ConfigDialog::reject() { done(mrCancel); }
 
-void TFKonfig::keyPressEvent(QKeyEvent* event) {
+void ConfigDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) return;
     QDialog::keyPressEvent(event);
 }

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "lookup/combo_edit_he.h"
+#include "lookup/lookup_edit.h"
 
 using namespace korvitan::lookup;
 
@@ -32,8 +32,8 @@ protected:
 struct Form {
     Form() {
         auto* layout = new QVBoxLayout(&window);
-        e1 = new TComboEditHE(&window);
-        e2 = new TComboEditHE(&window);
+        e1 = new LookupEdit(&window);
+        e2 = new LookupEdit(&window);
         layout->addWidget(e1);
         layout->addWidget(e2);
         window.resize(300, 100);
@@ -42,8 +42,8 @@ struct Form {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     KeyWitness window;
-    TComboEditHE* e1 = nullptr;
-    TComboEditHE* e2 = nullptr;
+    LookupEdit* e1 = nullptr;
+    LookupEdit* e2 = nullptr;
 };
 
 void TypeText(QWidget* w, const QString& text) {
@@ -52,7 +52,7 @@ void TypeText(QWidget* w, const QString& text) {
 
 }  // namespace
 
-TEST(ComboEditHE, ClickKey) {
+TEST(ComboEditHE, clickKey) {
     struct Case {
         const char* name;
         bool readOnly;
@@ -82,10 +82,10 @@ TEST(ComboEditHE, ClickKey) {
             sender = s;
         };
         f.e1->setText(QStringLiteral("Dílec"));
-        f.e1->SetReadOnly(c.readOnly);
-        f.e1->SetAlwaysEnable(c.alwaysEnable);
-        f.e1->SetButtonWidth(c.buttonWidth);
-        EXPECT_EQ(f.e1->ButtonWidth(), c.buttonWidth);
+        f.e1->setReadOnly(c.readOnly);
+        f.e1->setAlwaysEnable(c.alwaysEnable);
+        f.e1->setButtonWidth(c.buttonWidth);
+        EXPECT_EQ(f.e1->buttonWidth(), c.buttonWidth);
         f.e1->setFocus();
 
         QTest::keyClick(f.e1, Qt::Key_Return, Qt::ControlModifier);
@@ -107,13 +107,13 @@ TEST(ComboEditHE, ButtonClickRunsTheHandler) {
         ++clicks;
         EXPECT_EQ(s, f.e1);
     };
-    QTest::mouseClick(f.e1->Button(), Qt::LeftButton);
+    QTest::mouseClick(f.e1->button(), Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
-    f.e1->SetButtonWidth(0);
-    EXPECT_TRUE(f.e1->Button()->isHidden());
+    f.e1->setButtonWidth(0);
+    EXPECT_TRUE(f.e1->button()->isHidden());
 }
 
-TEST(ComboEditHE, AutoHint) {
+TEST(ComboEditHE, autoHint) {
     const QString tooLong = QString(200, u'Š');
     struct Case {
         QString text;
@@ -131,13 +131,13 @@ TEST(ComboEditHE, AutoHint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.left(10).toStdString());
-        TComboEditHE e;
+        LookupEdit e;
         e.resize(150, e.height());
-        e.SetHint(QStringLiteral("před"));
+        e.setHint(QStringLiteral("před"));
         e.DefaultHint = c.defaultHint;
-        e.SetAutoHint(c.autoHint);
+        e.setAutoHint(c.autoHint);
         e.setText(c.text);
-        EXPECT_EQ(e.Hint(), c.hint);
+        EXPECT_EQ(e.hint(), c.hint);
         // The tool tip shows the same text with real line breaks.
         EXPECT_EQ(e.toolTip(), QString(c.hint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
     }
@@ -154,23 +154,23 @@ TEST(ComboEditHE, ColourFollowsFocusEnabledAndReadOnly) {
     ASSERT_NE(focus, window);
 
     f.e1->setFocus();
-    EXPECT_EQ(f.e1->Color(), focus);
-    EXPECT_EQ(f.e2->Color(), window);
+    EXPECT_EQ(f.e1->currentColor(), focus);
+    EXPECT_EQ(f.e2->currentColor(), window);
 
     f.e2->setFocus();
-    EXPECT_EQ(f.e1->Color(), window);
-    EXPECT_EQ(f.e2->Color(), focus);
+    EXPECT_EQ(f.e1->currentColor(), window);
+    EXPECT_EQ(f.e2->currentColor(), focus);
 
     f.e2->setEnabled(false);  // the focused one
-    EXPECT_EQ(f.e2->Color(), inherited);
-    f.e1->SetReadOnly(true);
-    EXPECT_EQ(f.e1->Color(), inherited);
+    EXPECT_EQ(f.e2->currentColor(), inherited);
+    f.e1->setReadOnly(true);
+    EXPECT_EQ(f.e1->currentColor(), inherited);
 
     f.window.setFocus();
     f.e2->setEnabled(true);
-    EXPECT_EQ(f.e2->Color(), window);
-    f.e1->SetReadOnly(false);
-    EXPECT_EQ(f.e1->Color(), window);
+    EXPECT_EQ(f.e2->currentColor(), window);
+    f.e1->setReadOnly(false);
+    EXPECT_EQ(f.e1->currentColor(), window);
 }
 
 TEST(ComboEditHE, ColourIsPaintedWithoutAPaletteOfItsOwn) {
@@ -178,15 +178,15 @@ TEST(ComboEditHE, ColourIsPaintedWithoutAPaletteOfItsOwn) {
     // would leave new ones behind in the process-wide pixmap cache each time.
     struct Case {
         const char* name;
-        std::function<void(TComboEditHE*)> apply;
+        std::function<void(LookupEdit*)> apply;
         QPalette::ColorRole role;
     };
     const Case cases[] = {
-        {"focused", [](TComboEditHE* e) { e->setFocus(); }, QPalette::ToolTipBase},
-        {"focused by its button", [](TComboEditHE* e) { QTest::mouseClick(e->Button(), Qt::LeftButton); },
+        {"focused", [](LookupEdit* e) { e->setFocus(); }, QPalette::ToolTipBase},
+        {"focused by its button", [](LookupEdit* e) { QTest::mouseClick(e->button(), Qt::LeftButton); },
          QPalette::ToolTipBase},
-        {"read-only", [](TComboEditHE* e) { e->SetReadOnly(true); }, QPalette::Window},
-        {"disabled", [](TComboEditHE* e) { e->setEnabled(false); }, QPalette::Window},
+        {"read-only", [](LookupEdit* e) { e->setReadOnly(true); }, QPalette::Window},
+        {"disabled", [](LookupEdit* e) { e->setEnabled(false); }, QPalette::Window},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,30 +195,30 @@ TEST(ComboEditHE, ColourIsPaintedWithoutAPaletteOfItsOwn) {
         window.setColor(QPalette::Window, QColor(10, 120, 130));  // unlike any base colour, disabled too
         f.window.setPalette(window);
         const qint64 editPalette = f.e1->palette().cacheKey();
-        const qint64 buttonPalette = f.e1->Button()->palette().cacheKey();
+        const qint64 buttonPalette = f.e1->button()->palette().cacheKey();
 
         c.apply(f.e1);
 
         EXPECT_EQ(f.e1->palette().cacheKey(), editPalette);
-        EXPECT_EQ(f.e1->Button()->palette().cacheKey(), buttonPalette);
+        EXPECT_EQ(f.e1->button()->palette().cacheKey(), buttonPalette);
         const QColor expected = f.e1->palette().color(c.role);
         ASSERT_NE(expected, f.e1->palette().color(QPalette::Base));
-        EXPECT_EQ(f.e1->Color(), expected);
+        EXPECT_EQ(f.e1->currentColor(), expected);
         const QImage shot = f.e1->grab().toImage();
-        EXPECT_EQ(shot.pixelColor((f.e1->width() - f.e1->ButtonWidth()) / 2, f.e1->height() / 2), expected);
+        EXPECT_EQ(shot.pixelColor((f.e1->width() - f.e1->buttonWidth()) / 2, f.e1->height() / 2), expected);
     }
 }
 
 TEST(ComboEditHE, SetTextNoChangeKeepsTheFormsHandlerSilent) {
     Form f;
     int changes = 0;
-    f.e1->OnChange = [&](QObject*) { ++changes; };
+    f.e1->onChange = [&](QObject*) { ++changes; };
     const QString tooLong = QString(200, u'ř');
 
-    SetTextNoChange(f.e1, tooLong);
+    setTextNoChange(f.e1, tooLong);
     EXPECT_EQ(f.e1->text(), tooLong);
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(f.e1->Hint(), tooLong + QStringLiteral("\r[]"));  // the control's own change still ran
+    EXPECT_EQ(f.e1->hint(), tooLong + QStringLiteral("\r[]"));  // the control's own change still ran
 
     f.e1->clear();
     f.e1->setFocus();
@@ -232,7 +232,7 @@ TEST(ComboEditHE, EnterAndExitOnlyForMovesBetweenControls) {
     f.e1->setFocus();
     int enters = 0, exits = 0;
     f.e1->OnEnter = [&](QObject*) { ++enters; };
-    f.e1->OnExit = [&](QObject*) { ++exits; };
+    f.e1->onExit = [&](QObject*) { ++exits; };
 
     // Another window taking the focus (as a dialog opened by the exit handler does) is no exit.
     QWidget other;

@@ -9,42 +9,42 @@
 class QTimer;
 
 namespace korvitan::db {
-class TSQL;
+class SqlSession;
 }
 
 namespace korvitan::windows {
 
-class TFKonfig;
+class ConfigDialog;
 
-// What Konfigurace1Click needs of the main form, which implements it; tests hand in their own.
+// What openConfiguration needs of the main form, which implements it; tests hand in their own.
 // The names differ from the main form's fields, so the form can implement it directly.
-class KonfigHost {
+class ConfigHost {
 public:
-    virtual ~KonfigHost() = default;
+    virtual ~ConfigHost() = default;
 
     // gInfoPovolit and the other four fields.
-    virtual UserSettings CurrentSettings() const = 0;
+    virtual UserSettings currentSettings() const = 0;
     // Takes the saved settings into those fields.
-    virtual void ApplySettings(const UserSettings& s) = 0;
+    virtual void applySettings(const UserSettings& s) = 0;
     // IDZamestnance: 0 when the signed-in user is no employee of the ERP.
-    virtual qint32 EmployeeID() const = 0;
+    virtual qint32 employeeID() const = 0;
     // The main form's session SQL.
-    virtual db::TSQL& Session() = 0;
+    virtual db::SqlSession& Session() = 0;
     // TimerVarovani ("Stále rozpracováno?") and TimerVarovaniZmena (the elapsed time question).
-    virtual QTimer& ReminderTimer() = 0;
+    virtual QTimer& reminderTimer() = 0;
     virtual QTimer& QuestionTimer() = 0;
     // The tray menu item Infookno1 ("Info okno").
-    virtual void SetInfookno1Enabled(bool enabled) = 0;
+    virtual void setInfoActionEnabled(bool enabled) = 0;
     // Infookno1Click: shows the info window unless it is visible already.
-    virtual void ShowInfoWindow() = 0;
+    virtual void showInfoWindow() = 0;
     // The plain message box: the text and an OK button.
-    virtual void ShowMessage(const QString& text) = 0;
+    virtual void showMessage(const QString& text) = 0;
 };
 
 // Sets a reminder's interval in minutes, kept within 0 to 9999. 0 stops the timer, since a Qt timer of interval 0 would
 // fire continuously; otherwise a running timer counts anew only when the interval changed and a
 // stopped one stays stopped.
-void SetReminderInterval(QTimer& timer, int minutes);
+void setReminderInterval(QTimer& timer, int minutes);
 
 enum class KonfigResult {
     AlreadyOpen,  // the dialog was on screen: nothing done
@@ -53,9 +53,9 @@ enum class KonfigResult {
     Saved,        // applied and written to TabCisZam_Ext
 };
 
-// Runs FKonfig with the host's settings. On "Uložit" the settings are applied (fields, "Info okno",
+// Runs configDialog_ with the host's settings. On "Uložit" the settings are applied (fields, "Info okno",
 // the info window when it is to open by itself, the reminder intervals) and then saved. A database
 // error while saving reaches the caller after the settings have taken effect.
-KonfigResult Konfigurace1Click(TFKonfig& FKonfig, KonfigHost& host);
+KonfigResult openConfiguration(ConfigDialog& configDialog_, ConfigHost& host);
 
 }  // namespace korvitan::windows

@@ -17,7 +17,7 @@
 #include "common/version.h"
 #include "db/database_error.h"
 #include "db/sql_session.h"
-#include "lookup/prenostvurce.h"
+#include "lookup/selection_dialog.h"
 #include "lookup/row_buffer_model.h"
 #include "sim_suite.h"
 
@@ -36,29 +36,29 @@ const QList<int> kOrderSizes = {0, 20, 50, 50};
 // The open non-project orders by number: 100 101 102 200 202 300 3001 30010 310 320.
 const std::vector<int> kAllOpenOrders = {10, 11, 12, 20, 22, 30, 31, 32, 33, 34};
 
-std::vector<int> Ids(const TPrenostvurce& d) {
+std::vector<int> Ids(const SelectionDialog& d) {
     std::vector<int> ids;
-    for (int r = 0; r < d.Model()->rowCount(); ++r) ids.push_back(d.Model()->Cell(r, 0).ToInt());
+    for (int r = 0; r < d.model()->rowCount(); ++r) ids.push_back(d.model()->Cell(r, 0).toInt());
     return ids;
 }
 
 // The width a column needs to show its texts whole.
-int TextsWidth(const TPrenostvurce& d, int column) {
+int TextsWidth(const SelectionDialog& d, int column) {
     const QAbstractItemView* view = d.dxTreeList1;
     return view->sizeHintForColumn(column);
 }
 
-int Focused(const TPrenostvurce& d) {
+int Focused(const SelectionDialog& d) {
     qint32 id = -1;
-    d.FocusedID(id);
+    d.focusedID(id);
     return id;
 }
 
 // Runs answer inside the dialog's modal loop; rejects the dialog afterwards if it is still open,
 // so that a failed expectation cannot leave the test waiting.
-void Answer(std::function<void(TPrenostvurce&)> answer) {
+void Answer(std::function<void(SelectionDialog&)> answer) {
     QTimer::singleShot(0, [answer] {
-        auto* d = qobject_cast<TPrenostvurce*>(QApplication::activeModalWidget());
+        auto* d = qobject_cast<SelectionDialog*>(QApplication::activeModalWidget());
         if (d == nullptr) {
             ADD_FAILURE() << "the selection dialog is not shown";
             return;
@@ -73,7 +73,7 @@ protected:
     void SetUp() override {
         SimSuiteTest::SetUp();
         if (SetUpStopped()) return;
-        TPrenostvurce::RememberedGeometry() = {};
+        SelectionDialog::rememberedGeometry() = {};
         sim->clearBatches();
     }
 
@@ -84,7 +84,7 @@ protected:
     }
 
     bool Orders(qint32& id, const QString& typed) {
-        return TPrenostvurce::OnButton(sql, id, kOrders, kOpenOrders, kOrderCaptions, kOrderSizes,
+        return SelectionDialog::onButton(sql, id, kOrders, kOpenOrders, kOrderCaptions, kOrderSizes,
                                        QStringLiteral("CisloZakazky"), typed, nullptr);
     }
 
@@ -132,11 +132,11 @@ TEST_F(PrenostvurceTest, ListsWhatTheComposedStatementSelects) {
         qint32 id = c.id;
         std::vector<int> listed;
         int focused = -1;
-        Answer([&](TPrenostvurce& d) {
+        Answer([&](SelectionDialog& d) {
             listed = Ids(d);
             focused = Focused(d);
         });
-        EXPECT_FALSE(TPrenostvurce::OnButton(sql, id, c.select, c.where, {QString(), "A", "B"}, {0, 10, 10},
+        EXPECT_FALSE(SelectionDialog::onButton(sql, id, c.select, c.where, {QString(), "A", "B"}, {0, 10, 10},
                                              c.column, c.typed, nullptr));
         EXPECT_EQ(id, c.id);
         EXPECT_EQ(Batches(), std::vector<QString>{c.sent + "\r\n"});
@@ -152,25 +152,25 @@ TEST_F(PrenostvurceTest, ListsWhatTheComposedStatementSelects) {
 
 TEST_F(PrenostvurceTest, ColumnsHiddenOrShownWithTheirTexts) {
     qint32 id = 0;
-    Answer([](TPrenostvurce& d) {
-        ASSERT_EQ(d.Model()->columnCount(), 4);
+    Answer([](SelectionDialog& d) {
+        ASSERT_EQ(d.model()->columnCount(), 4);
         EXPECT_TRUE(d.dxTreeList1->isColumnHidden(0));   // caption empty
         EXPECT_FALSE(d.dxTreeList1->isColumnHidden(1));
         EXPECT_TRUE(d.dxTreeList1->isColumnHidden(2));   // size 0
         EXPECT_TRUE(d.dxTreeList1->isColumnHidden(3));   // no caption given
-        EXPECT_EQ(d.Model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Číslo"));
-        EXPECT_EQ(d.Model()->data(d.Model()->index(0, 2)).toString(), QStringLiteral("Lisovací nástroj – revize"));
-        EXPECT_EQ(d.Model()->data(d.Model()->index(4, 3)).toString(), QString());  // NULL receiver
-        EXPECT_EQ(d.windowTitle(), ApplicationTitle() + QStringLiteral(" - Výběr"));
+        EXPECT_EQ(d.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Číslo"));
+        EXPECT_EQ(d.model()->data(d.model()->index(0, 2)).toString(), QStringLiteral("Lisovací nástroj – revize"));
+        EXPECT_EQ(d.model()->data(d.model()->index(4, 3)).toString(), QString());  // NULL receiver
+        EXPECT_EQ(d.windowTitle(), applicationTitle() + QStringLiteral(" - Výběr"));
     });
-    TPrenostvurce::OnButton(sql, id, kOrders, kOpenOrders, {QString(), "Číslo", "Název"}, {5, 20, 0, 30},
+    SelectionDialog::onButton(sql, id, kOrders, kOpenOrders, {QString(), "Číslo", "Název"}, {5, 20, 0, 30},
                             QStringLiteral("CisloZakazky"), QString(), nullptr);
 }
 
 TEST_F(PrenostvurceTest, ColumnsFitTheirTextsWithinTheDialog) {
     struct Case {
         const char* name;
-        TPrenostvurce::Geometry opened;
+        SelectionDialog::Geometry opened;
         QSize resized;           // by the user once open; empty: not
         std::vector<int> whole;  // the columns whose texts show whole
     };
@@ -183,9 +183,9 @@ TEST_F(PrenostvurceTest, ColumnsFitTheirTextsWithinTheDialog) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TPrenostvurce::RememberedGeometry() = c.opened;
+        SelectionDialog::rememberedGeometry() = c.opened;
         qint32 id = 0;
-        Answer([&](TPrenostvurce& d) {
+        Answer([&](SelectionDialog& d) {
             if (!c.resized.isEmpty()) {
                 d.resize(c.resized);
                 QTest::qWait(10);
@@ -215,7 +215,7 @@ TEST_F(PrenostvurceTest, AnEmptyListSaysSo) {
         qint32 id = 0;
         bool said = !c.said;
         QRect where, list;
-        Answer([&](TPrenostvurce& d) {
+        Answer([&](SelectionDialog& d) {
             said = d.LabelNicNenalezeno->isVisible();
             where = d.LabelNicNenalezeno->geometry();
             list = d.dxTreeList1->viewport()->rect();
@@ -226,22 +226,22 @@ TEST_F(PrenostvurceTest, AnEmptyListSaysSo) {
             EXPECT_EQ(where, list);
         }
     }
-    EXPECT_EQ(TPrenostvurce().LabelNicNenalezeno->text(), QStringLiteral("Nic nenalezeno."));
+    EXPECT_EQ(SelectionDialog().LabelNicNenalezeno->text(), QStringLiteral("Nic nenalezeno."));
 }
 
 TEST_F(PrenostvurceTest, ChoosingAndCancelling) {
-    const std::function<void(TPrenostvurce&)> ways[] = {
-        [](TPrenostvurce& d) { QTest::keyClick(d.dxTreeList1, Qt::Key_Return, Qt::ControlModifier); },
-        [](TPrenostvurce& d) { QTest::keyClick(d.dxTreeList1, Qt::Key_Return); },
-        [](TPrenostvurce& d) {
+    const std::function<void(SelectionDialog&)> ways[] = {
+        [](SelectionDialog& d) { QTest::keyClick(d.dxTreeList1, Qt::Key_Return, Qt::ControlModifier); },
+        [](SelectionDialog& d) { QTest::keyClick(d.dxTreeList1, Qt::Key_Return); },
+        [](SelectionDialog& d) {
             const QRect r = d.dxTreeList1->visualRect(d.dxTreeList1->currentIndex());
             // The first click of a real double click comes as a click of its own.
             QTest::mouseClick(d.dxTreeList1->viewport(), Qt::LeftButton, {}, r.center());
             QTest::mouseDClick(d.dxTreeList1->viewport(), Qt::LeftButton, {}, r.center());
         },
-        [](TPrenostvurce& d) { d.ButtonOk->click(); },
-        [](TPrenostvurce& d) { QTest::keyClick(d.dxTreeList1, Qt::Key_Escape); },
-        [](TPrenostvurce& d) { d.ButtonStorno->click(); },
+        [](SelectionDialog& d) { d.ButtonOk->click(); },
+        [](SelectionDialog& d) { QTest::keyClick(d.dxTreeList1, Qt::Key_Escape); },
+        [](SelectionDialog& d) { d.ButtonStorno->click(); },
     };
     const char* names[] = {"Ctrl+Enter", "Enter", "double click", "Výběr", "Esc", "Zpět"};
     for (int i = 0; i < 6; ++i) {
@@ -249,7 +249,7 @@ TEST_F(PrenostvurceTest, ChoosingAndCancelling) {
         const bool chooses = i < 4;
         qint32 id = 32;
         bool stillOpen = false;
-        Answer([&](TPrenostvurce& d) {
+        Answer([&](SelectionDialog& d) {
             d.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
             QTest::keyClick(d.dxTreeList1, Qt::Key_Down);  // from 30010 to 310
@@ -265,7 +265,7 @@ TEST_F(PrenostvurceTest, ChoosingAndCancelling) {
 TEST_F(PrenostvurceTest, TypingSearchesTheFocusedColumn) {
     qint32 id = 32;
     int focused = 0;
-    Answer([&](TPrenostvurce& d) {
+    Answer([&](SelectionDialog& d) {
         QTest::keyClicks(d.dxTreeList1, "32");
         focused = Focused(d);
     });
@@ -276,7 +276,7 @@ TEST_F(PrenostvurceTest, TypingSearchesTheFocusedColumn) {
 TEST_F(PrenostvurceTest, EmptyListCannotBeChosen) {
     qint32 id = 0;
     bool enabled = true, stillOpen = false;
-    Answer([&](TPrenostvurce& d) {
+    Answer([&](SelectionDialog& d) {
         d.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         enabled = d.ButtonOk->isEnabled() || d.ActionVyber->isEnabled();
@@ -305,35 +305,35 @@ TEST_F(PrenostvurceTest, ErrorsReachTheCallerBeforeTheDialogShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TPrenostvurce::RememberedGeometry() = {false, 500, 400};
+        SelectionDialog::rememberedGeometry() = {false, 500, 400};
         qint32 id = 3;
-        EXPECT_THROW(TPrenostvurce::OnButton(sql, id, c.select, QString(), {QString(), "A"}, c.sizes, QString(),
+        EXPECT_THROW(SelectionDialog::onButton(sql, id, c.select, QString(), {QString(), "A"}, c.sizes, QString(),
                                              QString(), nullptr),
                      db::DatabaseError);
         EXPECT_EQ(id, 3);
-        const auto g = TPrenostvurce::RememberedGeometry();
+        const auto g = SelectionDialog::rememberedGeometry();
         EXPECT_EQ(std::tuple(g.maximized, g.width, g.height), std::tuple(false, 500, 400));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         const QWidgetList windows = QApplication::topLevelWidgets();
         EXPECT_TRUE(std::none_of(windows.begin(), windows.end(),
-                                 [](QWidget* w) { return qobject_cast<TPrenostvurce*>(w) != nullptr; }));
+                                 [](QWidget* w) { return qobject_cast<SelectionDialog*>(w) != nullptr; }));
     }
 }
 
 TEST_F(PrenostvurceTest, RemembersTheGeometryOfTheLastClose) {
     qint32 id = 0;
     QSize first;
-    Answer([&](TPrenostvurce& d) {
+    Answer([&](SelectionDialog& d) {
         first = d.size();
         d.showMaximized();
         QTest::qWait(10);
     });
     Orders(id, QString());
     EXPECT_EQ(first, QSize(643, 516));
-    EXPECT_TRUE(TPrenostvurce::RememberedGeometry().maximized);
+    EXPECT_TRUE(SelectionDialog::rememberedGeometry().maximized);
 
     bool maximized = false;
-    Answer([&](TPrenostvurce& d) {
+    Answer([&](SelectionDialog& d) {
         maximized = d.isMaximized();
         d.showNormal();
         d.resize(500, 300);
@@ -344,7 +344,7 @@ TEST_F(PrenostvurceTest, RemembersTheGeometryOfTheLastClose) {
 
     QRect placed;
     QRect screen;
-    Answer([&](TPrenostvurce& d) {
+    Answer([&](SelectionDialog& d) {
         placed = d.geometry();
         screen = d.screen()->availableGeometry();
         d.ButtonOk->click();  // choosing remembers as well
@@ -352,7 +352,7 @@ TEST_F(PrenostvurceTest, RemembersTheGeometryOfTheLastClose) {
     EXPECT_TRUE(Orders(id, QString()));
     EXPECT_EQ(placed.size(), QSize(500, 300));
     EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 8);  // give or take the window frame
-    EXPECT_EQ(TPrenostvurce::RememberedGeometry().width, 500);
+    EXPECT_EQ(SelectionDialog::rememberedGeometry().width, 500);
 }
 
 TEST_F(PrenostvurceTest, OnExitResolvesExactlyThenByPrefixThenAsksTheUser) {
@@ -392,7 +392,7 @@ TEST_F(PrenostvurceTest, OnExitResolvesExactlyThenByPrefixThenAsksTheUser) {
         SCOPED_TRACE(c.name);
         QWidget form;
         auto* other = new QLineEdit(&form);
-        auto* edit = new TComboEditHE(&form);
+        auto* edit = new LookupEdit(&form);
         auto* layout = new QVBoxLayout(&form);
         layout->addWidget(other);
         layout->addWidget(edit);
@@ -410,7 +410,7 @@ TEST_F(PrenostvurceTest, OnExitResolvesExactlyThenByPrefixThenAsksTheUser) {
         sim->clearBatches();
         qint32 id = c.idIn;
 
-        EXPECT_EQ(TPrenostvurce::OnExit(sql, id, c.select, c.where, c.column, edit), c.result);
+        EXPECT_EQ(SelectionDialog::onExit(sql, id, c.select, c.where, c.column, edit), c.result);
 
         EXPECT_EQ(id, c.idOut);
         std::vector<QString> sent;
@@ -421,16 +421,16 @@ TEST_F(PrenostvurceTest, OnExitResolvesExactlyThenByPrefixThenAsksTheUser) {
 }
 
 TEST_F(PrenostvurceTest, OnExitPassesAServerErrorOn) {
-    TComboEditHE edit;
+    LookupEdit edit;
     edit.setText(QStringLiteral("1"));
     qint32 id = 0;
-    EXPECT_THROW(TPrenostvurce::OnExit(sql, id, QStringLiteral("SELECT ID FROM TabNeexistuje"), QString(),
+    EXPECT_THROW(SelectionDialog::onExit(sql, id, QStringLiteral("SELECT ID FROM TabNeexistuje"), QString(),
                                        QStringLiteral("Cislo"), &edit),
                  db::DatabaseError);
     EXPECT_EQ(id, 0);
 }
 
-TEST(Prenostvurce, FitColumnWidths) {
+TEST(Prenostvurce, fitColumnWidths) {
     struct Case {
         const char* name;
         QList<int> wanted;
@@ -449,7 +449,7 @@ TEST(Prenostvurce, FitColumnWidths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FitColumnWidths(c.wanted, c.available), c.widths);
+        EXPECT_EQ(fitColumnWidths(c.wanted, c.available), c.widths);
     }
 }
 
@@ -464,15 +464,15 @@ TEST(Prenostvurce, OnChangeClearsOnlyTheOtherEdits) {
         {1, true, {"", "b", ""}},
     };
     for (const Case& c : cases) {
-        TComboEditHE edits[3];
+        LookupEdit edits[3];
         int changes = 0;
         const QStringList before = {"a", "b", "c"};
         for (int i = 0; i < 3; ++i) {
             edits[i].setText(before[i]);
-            edits[i].OnChange = [&](QObject*) { ++changes; };
+            edits[i].onChange = [&](QObject*) { ++changes; };
         }
         qint32 id = 12;
-        TPrenostvurce::OnChange(id, &edits[c.sender], &edits[0], &edits[1], c.third ? &edits[2] : nullptr);
+        SelectionDialog::onChange(id, &edits[c.sender], &edits[0], &edits[1], c.third ? &edits[2] : nullptr);
         EXPECT_EQ(id, 0);
         EXPECT_EQ((QStringList{edits[0].text(), edits[1].text(), edits[2].text()}), c.texts);
         EXPECT_EQ(changes, 0);

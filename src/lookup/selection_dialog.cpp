@@ -1,4 +1,4 @@
-#include "prenostvurce.h"
+#include "selection_dialog.h"
 
 #include <QApplication>
 
@@ -58,7 +58,7 @@ protected:
 
 }  // namespace
 
-QList<int> FitColumnWidths(const QList<int>& wanted, int available) {
+QList<int> fitColumnWidths(const QList<int>& wanted, int available) {
     QList<int> widths = wanted;
     QList<int> shown;
     qsizetype last = -1;
@@ -94,14 +94,14 @@ QList<int> FitColumnWidths(const QList<int>& wanted, int available) {
     return widths;
 }
 
-TPrenostvurce::Geometry& TPrenostvurce::RememberedGeometry() {
+SelectionDialog::Geometry& SelectionDialog::rememberedGeometry() {
     static Geometry geometry;
     return geometry;
 }
 
-TPrenostvurce::TPrenostvurce(QWidget* aaa) : QDialog(aaa) {
+SelectionDialog::SelectionDialog(QWidget* aaa) : QDialog(aaa) {
     setObjectName(QStringLiteral("Prenostvurce"));
-    setWindowTitle(ApplicationTitle() + QStringLiteral(" - Výběr"));
+    setWindowTitle(applicationTitle() + QStringLiteral(" - Výběr"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
@@ -144,7 +144,7 @@ TPrenostvurce::TPrenostvurce(QWidget* aaa) : QDialog(aaa) {
     ActionVyber->setObjectName(QStringLiteral("ActionVyber"));
     ActionVyber->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     addAction(ActionVyber);
-    connect(ActionVyber, &QAction::triggered, this, &TPrenostvurce::ActionVyberExecute);
+    connect(ActionVyber, &QAction::triggered, this, &SelectionDialog::acceptSelection);
 
     ButtonOk = new QPushButton(ActionVyber->text(), this);
     ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
@@ -171,19 +171,19 @@ TPrenostvurce::TPrenostvurce(QWidget* aaa) : QDialog(aaa) {
     setTabOrder(ButtonOk, ButtonStorno);
     setMinimumSize(320, 200);
     resize(643, 516);
-    ActionVyberUpdate();
+    updateChooseEnabled();
 }
 
-void TPrenostvurce::ActionVyberUpdate() {
+void SelectionDialog::updateChooseEnabled() {
     ActionVyber->setEnabled(dxTreeList1->selectionModel() != nullptr &&
                             dxTreeList1->selectionModel()->currentIndex().isValid());
     ButtonOk->setEnabled(ActionVyber->isEnabled());
 }
 
-void TPrenostvurce::ActionVyberExecute() { done(mrOk); }
+void SelectionDialog::acceptSelection() { done(mrOk); }
 
-void TPrenostvurce::ApplyRememberedGeometry() {
-    const Geometry& g = RememberedGeometry();
+void SelectionDialog::applyRememberedGeometry() {
+    const Geometry& g = rememberedGeometry();
     if (g.maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
@@ -193,39 +193,39 @@ void TPrenostvurce::ApplyRememberedGeometry() {
     if (screen != nullptr) move(screen->availableGeometry().center() - rect().center());
 }
 
-void TPrenostvurce::RememberGeometry() const {
+void SelectionDialog::rememberGeometry() const {
     // The size as Qt sets it (without the window frame), so that restoring it gives the same
     // window on every platform.
-    Geometry& g = RememberedGeometry();
+    Geometry& g = rememberedGeometry();
     g.maximized = isMaximized();
     g.width = width();
     g.height = height();
 }
 
-void TPrenostvurce::Fill(db::TSQL& aSQL, qint32 aID, const QString& aSELECT, const QString& aWHERE,
-                         const QStringList& aColCaption, const QList<int>& aColSize, const QString& aColumn,
-                         const QString& aDataColumn) {
+void SelectionDialog::fill(db::SqlSession& sql, qint32 aID, const QString& select, const QString& where,
+                         const QStringList& colCaption, const QList<int>& colSize, const QString& column,
+                         const QString& dataColumn) {
     dxTreeList1->setUpdatesEnabled(false);
     const auto resume = qScopeGuard([this] { dxTreeList1->setUpdatesEnabled(true); });
-    const int columns = static_cast<int>(aColSize.size());
+    const int columns = static_cast<int>(colSize.size());
 
     db::RowBuffer rows;
     {
-        const std::unique_ptr<db::TSQLQuery> query = aSQL.CreateQuery();
-        query->SQL << ListStatement(aSELECT, aWHERE, aID, aColumn, aDataColumn);
-        query->Open();
-        if (query->RecordCount() > 0 && query->FieldCount() < columns)
-            throw db::DatabaseError::Simple(
+        const std::unique_ptr<db::SqlQuery> query = sql.createQuery();
+        query->SQL << listStatement(select, where, aID, column, dataColumn);
+        query->open();
+        if (query->recordCount() > 0 && query->fieldCount() < columns)
+            throw db::DatabaseError::simple(
                 0, 16, 1, 0,
-                QStringLiteral("The statement returns %1 columns, the list shows %2.").arg(query->FieldCount()).arg(columns));
-        rows = query->TakeRows();
+                QStringLiteral("The statement returns %1 columns, the list shows %2.").arg(query->fieldCount()).arg(columns));
+        rows = query->takeRows();
     }
 
-    int focus = rows.RowCount() > 0 ? 0 : -1;
+    int focus = rows.rowCount() > 0 ? 0 : -1;
     if (aID > 0) {
-        for (qsizetype r = 0; r < rows.RowCount(); ++r) {
-            const Variant& id = rows.At(r, 0);
-            if (!id.IsNull() && id.ToInt64() == aID) {
+        for (qsizetype r = 0; r < rows.rowCount(); ++r) {
+            const Variant& id = rows.at(r, 0);
+            if (!id.isNull() && id.toInt64() == aID) {
                 focus = static_cast<int>(r);
                 break;
             }
@@ -233,100 +233,100 @@ void TPrenostvurce::Fill(db::TSQL& aSQL, qint32 aID, const QString& aSELECT, con
     }
 
     QStringList captions;
-    for (int i = 0; i < columns; ++i) captions << (i < aColCaption.size() ? aColCaption[i] : QString());
-    FModel = new RowBufferModel(std::move(rows), columns, captions, this);
-    dxTreeList1->setModel(FModel);
+    for (int i = 0; i < columns; ++i) captions << (i < colCaption.size() ? colCaption[i] : QString());
+    model_ = new RowBufferModel(std::move(rows), columns, captions, this);
+    dxTreeList1->setModel(model_);
     connect(dxTreeList1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        ActionVyberUpdate();
+        updateChooseEnabled();
         dxTreeList1->verticalHeader()->viewport()->update();
     });
 
     int firstVisible = -1;
-    FContentWidths.clear();
+    contentWidths_.clear();
     for (int i = 0; i < columns; ++i) {
-        const bool visible = !captions[i].isEmpty() && aColSize[i] > 0;
+        const bool visible = !captions[i].isEmpty() && colSize[i] > 0;
         dxTreeList1->setColumnHidden(i, !visible);
         if (visible && firstVisible < 0) firstVisible = i;
         // The widest of the caption and the texts (of the first thousand rows: a long list must
         // open quickly).
         const QAbstractItemView* view = dxTreeList1;  // QTableView hides the hint it overrides
-        FContentWidths << (visible ? std::max(view->sizeHintForColumn(i),
+        contentWidths_ << (visible ? std::max(view->sizeHintForColumn(i),
                                               dxTreeList1->horizontalHeader()->sectionSizeHint(i))
                                    : 0);
     }
-    FitColumns();
-    LabelNicNenalezeno->setVisible(FModel->rowCount() == 0);
+    fitColumns();
+    LabelNicNenalezeno->setVisible(model_->rowCount() == 0);
     if (focus >= 0) {
-        const QModelIndex index = FModel->index(focus, firstVisible >= 0 ? firstVisible : 0);
+        const QModelIndex index = model_->index(focus, firstVisible >= 0 ? firstVisible : 0);
         dxTreeList1->selectionModel()->setCurrentIndex(
             index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         dxTreeList1->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
-    ActionVyberUpdate();
+    updateChooseEnabled();
     dxTreeList1->setFocus();
 }
 
-void TPrenostvurce::FitColumns() {
+void SelectionDialog::fitColumns() {
     QHeaderView* header = dxTreeList1->horizontalHeader();
-    const QList<int> widths = FitColumnWidths(FContentWidths, dxTreeList1->viewport()->width());
+    const QList<int> widths = fitColumnWidths(contentWidths_, dxTreeList1->viewport()->width());
     for (int i = 0; i < widths.size(); ++i)
-        if (FContentWidths[i] > 0) header->resizeSection(i, std::max(widths[i], header->minimumSectionSize()));
+        if (contentWidths_[i] > 0) header->resizeSection(i, std::max(widths[i], header->minimumSectionSize()));
 }
 
-bool TPrenostvurce::eventFilter(QObject* watched, QEvent* event) {
+bool SelectionDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == dxTreeList1->viewport() && event->type() == QEvent::Resize) {
         LabelNicNenalezeno->setGeometry(dxTreeList1->viewport()->rect());
-        FitColumns();
+        fitColumns();
     }
     return QDialog::eventFilter(watched, event);
 }
 
-bool TPrenostvurce::FocusedID(qint32& aID) const {
+bool SelectionDialog::focusedID(qint32& aID) const {
     const QModelIndex current = dxTreeList1->selectionModel() ? dxTreeList1->selectionModel()->currentIndex()
                                                               : QModelIndex();
-    if (FModel == nullptr || !current.isValid()) return false;
-    aID = FModel->Cell(current.row(), 0).ToInt();
+    if (model_ == nullptr || !current.isValid()) return false;
+    aID = model_->Cell(current.row(), 0).toInt();
     return true;
 }
 
-bool TPrenostvurce::OnButton(db::TSQL& aSQL, qint32& aID, const QString& aSELECT, const QString& aWHERE,
-                             const QStringList& aColCaption, const QList<int>& aColSize, const QString& aColumn,
-                             const QString& aDataColumn, QWidget* aaa) {
-    TPrenostvurce dialog(aaa);
-    dialog.ApplyRememberedGeometry();
-    dialog.Fill(aSQL, aID, aSELECT, aWHERE, aColCaption, aColSize, aColumn, aDataColumn);
+bool SelectionDialog::onButton(db::SqlSession& sql, qint32& aID, const QString& select, const QString& where,
+                             const QStringList& colCaption, const QList<int>& colSize, const QString& column,
+                             const QString& dataColumn, QWidget* aaa) {
+    SelectionDialog dialog(aaa);
+    dialog.applyRememberedGeometry();
+    dialog.fill(sql, aID, select, where, colCaption, colSize, column, dataColumn);
     const bool chosen = dialog.exec() == mrOk;
     qint32 id = 0;
-    const bool result = chosen && dialog.FocusedID(id);
-    dialog.RememberGeometry();
+    const bool result = chosen && dialog.focusedID(id);
+    dialog.rememberGeometry();
     if (result) aID = id;
     return result;
 }
 
-bool TPrenostvurce::OnExit(db::TSQL& aSQL, qint32& aID, const QString& aSELECT, const QString& aWHERE,
-                           const QString& aColumn, TComboEditHE* aComboEdit) {
+bool SelectionDialog::onExit(db::SqlSession& sql, qint32& aID, const QString& select, const QString& where,
+                           const QString& column, LookupEdit* comboEdit) {
     if (aID > 0) return false;  // the text belongs to an object already resolved
-    const QString text = aComboEdit->text();
+    const QString text = comboEdit->text();
     if (aID == 0 && text.isEmpty()) return false;
 
     Variant value;
     for (const QString& statement :
-         {ExactStatement(aSELECT, aWHERE, aColumn, text), PrefixStatement(aSELECT, aWHERE, aColumn, text)}) {
-        if (aSQL.SELECT(statement, {value}) == 1) {
-            aID = value.ToInt();
+         {exactStatement(select, where, column, text), prefixStatement(select, where, column, text)}) {
+        if (sql.selectFirstRow(statement, {value}) == 1) {
+            aID = value.toInt();
             return true;
         }
     }
-    aComboEdit->setFocus();
-    if (aComboEdit->OnButtonClick) aComboEdit->OnButtonClick(nullptr);
+    comboEdit->setFocus();
+    if (comboEdit->OnButtonClick) comboEdit->OnButtonClick(nullptr);
     return false;
 }
 
-void TPrenostvurce::OnChange(qint32& aID, QObject* Sender, TComboEditHE* aComboEdit1, TComboEditHE* aComboEdit2,
-                             TComboEditHE* aComboEdit3) {
+void SelectionDialog::onChange(qint32& aID, QObject* Sender, LookupEdit* comboEdit1, LookupEdit* comboEdit2,
+                             LookupEdit* comboEdit3) {
     aID = 0;
-    for (TComboEditHE* edit : {aComboEdit1, aComboEdit2, aComboEdit3})
-        if (edit != nullptr && edit != Sender) SetTextNoChange(edit, QString());
+    for (LookupEdit* edit : {comboEdit1, comboEdit2, comboEdit3})
+        if (edit != nullptr && edit != Sender) setTextNoChange(edit, QString());
 }
 
 }  // namespace korvitan::lookup

@@ -1,0 +1,41 @@
+#include "configuration.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+#include "common/messagedlg.h"
+#include "windows/config_dialog.h"
+
+namespace korvitan::windows {
+
+void setReminderInterval(QTimer& timer, int minutes) {
+    // Within 0 to 9999 minutes also for a value from the database, so the milliseconds fit an int.
+    const int interval = std::clamp(minutes, 0, kMaxVarovaniMinuty) * 60000;
+    if (interval != timer.interval()) timer.setInterval(interval);
+    if (interval == 0) timer.stop();
+}
+
+KonfigResult openConfiguration(ConfigDialog& configDialog_, ConfigHost& host) {
+    if (configDialog_.isVisible()) return KonfigResult::AlreadyOpen;
+    configDialog_.prepare(host.currentSettings());
+    if (configDialog_.exec() != mrYes) return KonfigResult::Cancelled;
+
+    const UserSettings s = configDialog_.values();
+    host.applySettings(s);
+    // A visible info window stays open even when "Povolit" was switched off.
+    host.setInfoActionEnabled(s.infoPovolit_);
+    if (s.infoPovolit_ && s.infoZobrazAutomaticky_) host.showInfoWindow();
+    setReminderInterval(host.reminderTimer(), s.varovaniProdleva_);
+    setReminderInterval(host.QuestionTimer(), s.varovaniVyberZakazky_);
+
+    const qint32 id = host.employeeID();
+    if (id == 0) {
+        host.showMessage(QStringLiteral("Konfiguraci nelze uložit. Uživatel nebyl nalezen v zaměstnancích."));
+        return KonfigResult::NotSaved;
+    }
+    saveUserSettings(host.Session(), s, id);
+    return KonfigResult::Saved;
+}
+
+}  // namespace korvitan::windows
