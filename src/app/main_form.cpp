@@ -268,8 +268,8 @@ void MainForm::openTaskEntry(QObject* Sender) {
         r.sql = &SQL;
         r.userFullName = userFullName_;
         r.typyCinnosti = &typyCinnosti_;
-        r.values = {task_.idZakazka, task_.idKmenZbozi, task_.idOrg,   task_.idStredisko,
-                    task_.FIDNO,      task_.typCinnosti, task_.poznamka};
+        r.values = {task_.booking.idZakazka, task_.booking.idKmenZbozi, task_.booking.idOrg,   task_.booking.idStredisko,
+                    task_.booking.idProjekt,      task_.booking.typCinnosti, task_.booking.poznamka};
         r.casZahajeni = task_.casZahajeni;
         r.pauseEnable = &pauseEnable_;
         r.pauseText = &pauseText_;
@@ -309,12 +309,12 @@ void MainForm::loadOpenTask() {
     updateTrayHint();
 }
 
-void MainForm::startTask(const journal::TaskValues& v) {
+void MainForm::startTask(const journal::Booking& v) {
     journal_->startTask(v, pause_, casVarovaniZmena_);
     loadOpenTask();
 }
 
-void MainForm::updateOpenTask(const journal::TaskValues& v) { journal_->updateOpenTask(v); }
+void MainForm::updateOpenTask(const journal::Booking& v) { journal_->updateOpenTask(v); }
 
 void MainForm::closeOpenTask(bool aDokonceno) { journal_->closeOpenTask(aDokonceno, pause_, casVarovaniZmena_); }
 
@@ -324,9 +324,9 @@ void MainForm::updateTrayHint() {
         hint += kNotSignedIn;
     } else {
         hint += QStringLiteral("Uživatel: ") + userFullName_;
-        if (task_.idLastAkce > 0) {
+        if (task_.id > 0) {
             hint += QStringLiteral("\r\rTyp činnosti: ") +
-                    trim(valueOfName(typyCinnosti_, QString::number(task_.typCinnosti))) + u'\r';
+                    trim(valueOfName(typyCinnosti_, QString::number(task_.booking.typCinnosti))) + u'\r';
             const DateTime now = services_.clock->now();
             const double running = pause_.casPreruseni.value != 0 ? now - pause_.casPreruseni : 0.0;
             const double net = (now - task_.casZahajeni) - (pause_.dobaPreruseni + running);
@@ -341,7 +341,7 @@ void MainForm::updateTrayHint() {
 }
 
 void MainForm::closeRunningTask() {
-    if (!SQL.isOpen() || task_.idLastAkce <= 0) return;
+    if (!SQL.isOpen() || task_.id <= 0) return;
     try {
         closeOpenTask(false);
     } catch (const std::exception&) {  // the program must be able to end even without its server

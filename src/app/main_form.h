@@ -59,8 +59,8 @@ public:
     // The journal, with the main form's fields kept in step.
     void createJournalTable();
     void loadOpenTask();
-    void startTask(const journal::TaskValues& v);
-    void updateOpenTask(const journal::TaskValues& v);
+    void startTask(const journal::Booking& v);
+    void updateOpenTask(const journal::Booking& v);
     void closeOpenTask(bool dokonceno);
 
     void updateTrayHint();

@@ -12,9 +12,9 @@ bool TaskEntryForm::isRunning() { return TaskForm::isRunning(); }
 void TaskEntryForm::setPauseAndEditMode(bool pauseEnable, bool aEditace) { TaskForm::setPauseAndEditMode(pauseEnable, aEditace); }
 
 bool TaskEntryForm::go(task::TaskHost& host, TaskEntryRequest& r) {
-    journal::TaskValues& v = r.values;
+    journal::Booking& v = r.values;
     return TaskForm::go(host, *r.sql, r.userFullName, *r.typyCinnosti, v.idZakazka, v.idKmenZbozi, v.idOrg,
-                               v.idStredisko, v.idno, v.typCinnosti, v.poznamka, r.casZahajeni, *r.pauseEnable,
+                               v.idStredisko, v.idProjekt, v.typCinnosti, v.poznamka, r.casZahajeni, *r.pauseEnable,
                                *r.pauseText, r.editace, r.prerusenoAutomatem, r.dokonceno);
 }
 

@@ -17,7 +17,7 @@ struct TaskEntryRequest {
     db::SqlSession* sql = nullptr;
     QString userFullName;
     const QStringList* typyCinnosti = nullptr;
-    journal::TaskValues values;  // in and out
+    journal::Booking values;  // in and out
     DateTime casZahajeni;
     bool* pauseEnable = nullptr;  // the main form's own fields: the form's pause state flows back
     QString* pauseText = nullptr;

@@ -105,7 +105,7 @@ QString closeOpenTaskStatement(bool dokonceno, const PauseState& pause, DateTime
     });
 }
 
-QString startTaskStatement(const TaskValues& v, DateTime casVarovaniZmena) {
+QString startTaskStatement(const Booking& v, DateTime casVarovaniZmena) {
     return lines({
         "/*frMain003*/",
         // Only while no task is open: running it again after a lost reply must not open a second one.
@@ -114,18 +114,18 @@ QString startTaskStatement(const TaskValues& v, DateTime casVarovaniZmena) {
         "Dokonceno, Poznamka, Autor, DatumPor) ",
         QStringLiteral("  VALUES(%1, %2, %3, %4, %5, %6, %7, 0, %8, SUSER_SNAME(), %9)")
             .arg(QString::number(kAkceOpen), sqlIntOrNull(v.idZakazka), sqlIntOrNull(v.idKmenZbozi),
-                 sqlIntOrNull(v.idOrg), sqlIntOrNull(v.idStredisko), sqlIntOrNull(v.idno),
+                 sqlIntOrNull(v.idOrg), sqlIntOrNull(v.idStredisko), sqlIntOrNull(v.idProjekt),
                  activityOrNull(v.typCinnosti), noteOrNull(v.poznamka), eventTime(casVarovaniZmena)),
     });
 }
 
-QString updateOpenTaskStatement(const TaskValues& v) {
+QString updateOpenTaskStatement(const Booking& v) {
     return lines({
         "/*frMain004*/",
         QStringLiteral("UPDATE GTabExtEvidenceUkolu SET IDZakazka=%1, IDKmenZbozi=%2, IDOrg=%3, IDStredisko=%4, "
                        "IDNO=%5, TypCinnosti=%6, Poznamka=%7 ")
             .arg(sqlIntOrNull(v.idZakazka), sqlIntOrNull(v.idKmenZbozi), sqlIntOrNull(v.idOrg),
-                 sqlIntOrNull(v.idStredisko), sqlIntOrNull(v.idno), activityOrNull(v.typCinnosti),
+                 sqlIntOrNull(v.idStredisko), sqlIntOrNull(v.idProjekt), activityOrNull(v.typCinnosti),
                  noteOrNull(v.poznamka)),
         "WHERE Autor=SUSER_SNAME() AND IDKolegy IS NULL ",
     });
@@ -141,20 +141,20 @@ OpenTask Journal::loadOpenTask() {
     q->SQL << loadOpenTaskStatement();
     q->open();
     if (q->recordCount() > 0) {
-        task.idLastAkce = q->fields(0).asInteger();
+        task.id = q->fields(0).asInteger();
         task.casZahajeni = q->fields(1).asVariant().toDateTime();
-        task.typCinnosti = varCoalesce(q->fields(2).asVariant(), Variant(-1)).toInt();
-        task.idZakazka = q->fields(3).asInteger();
-        task.zakazka = objectText(task.idZakazka, q->fields(4), q->fields(5));
-        task.idKmenZbozi = q->fields(6).asInteger();
-        task.kmenZbozi = objectText(task.idKmenZbozi, q->fields(7), q->fields(8));
-        task.idOrg = q->fields(9).asInteger();
-        task.organizace = objectText(task.idOrg, q->fields(10), q->fields(11));
-        task.idStredisko = q->fields(12).asInteger();
-        task.stredisko = objectText(task.idStredisko, q->fields(13), q->fields(14));
-        task.FIDNO = q->fields(15).asInteger();
-        task.FNO = objectText(task.FIDNO, q->fields(16), q->fields(17));
-        task.poznamka = withLfLineBreaks(q->fields(18).asString());
+        task.booking.typCinnosti = varCoalesce(q->fields(2).asVariant(), Variant(-1)).toInt();
+        task.booking.idZakazka = q->fields(3).asInteger();
+        task.zakazka = objectText(task.booking.idZakazka, q->fields(4), q->fields(5));
+        task.booking.idKmenZbozi = q->fields(6).asInteger();
+        task.kmenZbozi = objectText(task.booking.idKmenZbozi, q->fields(7), q->fields(8));
+        task.booking.idOrg = q->fields(9).asInteger();
+        task.organizace = objectText(task.booking.idOrg, q->fields(10), q->fields(11));
+        task.booking.idStredisko = q->fields(12).asInteger();
+        task.stredisko = objectText(task.booking.idStredisko, q->fields(13), q->fields(14));
+        task.booking.idProjekt = q->fields(15).asInteger();
+        task.projekt = objectText(task.booking.idProjekt, q->fields(16), q->fields(17));
+        task.booking.poznamka = withLfLineBreaks(q->fields(18).asString());
     }
     q->close();
     return task;
@@ -178,12 +178,12 @@ void Journal::closeOpenTask(bool dokonceno, PauseState& pause, DateTime casVarov
     pause = PauseState{};
 }
 
-void Journal::startTask(const TaskValues& v, PauseState& pause, DateTime& casVarovaniZmena) {
+void Journal::startTask(const Booking& v, PauseState& pause, DateTime& casVarovaniZmena) {
     closeOpenTask(false, pause, casVarovaniZmena);
     sql_.execBatch(startTaskStatement(v, casVarovaniZmena));
     casVarovaniZmena = DateTime();
 }
 
-void Journal::updateOpenTask(const TaskValues& v) { sql_.execBatch(updateOpenTaskStatement(v)); }
+void Journal::updateOpenTask(const Booking& v) { sql_.execBatch(updateOpenTaskStatement(v)); }
 
 }  // namespace korvitan::journal

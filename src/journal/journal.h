@@ -24,32 +24,30 @@ inline constexpr int kAkceClose = 11;
 
 // What the user books a task to. Identifiers are 0 for none, the activity type -1 for none.
 // Notes break lines with LF here and with CR LF in the table.
-struct TaskValues {
+struct Booking {
     qint32 idZakazka = 0;
     qint32 idKmenZbozi = 0;
     qint32 idOrg = 0;
     qint32 idStredisko = 0;
-    qint32 idno = 0;
+    qint32 idProjekt = 0;  // the project, an order flagged JeProjekt; stored as IDNO
     qint32 typCinnosti = -1;
     QString poznamka;
+
+    friend bool operator==(const Booking&, const Booking&) = default;
 };
 
 // The user's open journal row as the main form keeps it.
 struct OpenTask {
-    qint32 idLastAkce = 0;  // 0: no task open
+    qint32 id = 0;  // 0: no task open
     DateTime casZahajeni;
-    qint32 typCinnosti = -1;
-    qint32 idZakazka = 0;
-    qint32 idKmenZbozi = 0;
-    qint32 idOrg = 0;
-    qint32 idStredisko = 0;
-    qint32 FIDNO = 0;
-    QString zakazka;     // number " - " name, empty when none
+    Booking booking;
+    QString zakazka;  // number " - " name, empty when none
     QString kmenZbozi;
     QString organizace;
     QString stredisko;
-    QString FNO;
-    QString poznamka;
+    QString projekt;
+
+    bool isOpen() const { return id > 0; }
 };
 
 // The workstation's pause accounting of the open task.
@@ -63,8 +61,8 @@ QString createJournalTableStatement();
 QString loadOpenTaskStatement();
 // casVarovaniZmena: the workstation time to book instead of the server's now; 0 for GETDATE().
 QString closeOpenTaskStatement(bool dokonceno, const PauseState& pause, DateTime casVarovaniZmena);
-QString startTaskStatement(const TaskValues& v, DateTime casVarovaniZmena);
-QString updateOpenTaskStatement(const TaskValues& v);
+QString startTaskStatement(const Booking& v, DateTime casVarovaniZmena);
+QString updateOpenTaskStatement(const Booking& v);
 
 // Sends the journal statements on a session. Each statement goes as one batch exactly as
 // composed, so a note is stored as typed whatever lines it holds.
@@ -78,8 +76,8 @@ public:
     // Writes the closing row and clears the pause accounting.
     void closeOpenTask(bool dokonceno, PauseState& pause, DateTime casVarovaniZmena);
     // Closes the running task and inserts the new open row; clears casVarovaniZmena.
-    void startTask(const TaskValues& v, PauseState& pause, DateTime& casVarovaniZmena);
-    void updateOpenTask(const TaskValues& v);
+    void startTask(const Booking& v, PauseState& pause, DateTime& casVarovaniZmena);
+    void updateOpenTask(const Booking& v);
 
 private:
     db::SqlSession& sql_;

@@ -285,7 +285,7 @@ TEST_F(MainFormTest, AServerThatIsDownShowsTheErrorAndTheDialogAgain) {
 TEST_F(MainFormTest, TrayHintShowsTheRunningTask) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
     sim->fixClock("2026-03-02 08:00:00");
-    journal::TaskValues v;
+    journal::Booking v;
     v.typCinnosti = 1;
     form->startTask(v);
     clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 10, 9))));
@@ -472,7 +472,7 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
     auto form = Start({"/L", "demo", "/P", "demo"});  // the form opens after the sign-in
     ASSERT_EQ(entry.goCalls, 1);
     EXPECT_EQ(CountRows(form->SQL, "Akce=10 AND IDZakazka=12 AND TypCinnosti=1 AND IDKolegy IS NULL"), 1);
-    EXPECT_EQ(form->task_.idZakazka, 12);
+    EXPECT_EQ(form->task_.booking.idZakazka, 12);
 
     // A pause begun in the form, the form left with "Zpět": nothing written, the pause runs on.
     entry.answers = {[&](TaskEntryRequest& r) {
@@ -517,7 +517,7 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
     EXPECT_EQ(entry.seen.back().values.idZakazka, 0);
     EXPECT_EQ(CountRows(form->SQL, "Akce=11 AND Dokonceno=1"), 1);
     EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL"), 0);
-    EXPECT_EQ(form->task_.idLastAkce, 0);
+    EXPECT_EQ(form->task_.id, 0);
 }
 
 TEST_F(MainFormTest, RequestsWhileTheFormIsBusyAreIgnored) {
@@ -691,6 +691,6 @@ TEST_F(MainFormTest, TheRealTaskEntryFormStartsATask) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(CountRows(form.SQL, "IDKolegy IS NULL AND TypCinnosti=1"), 1);
-    EXPECT_GT(form.task_.idLastAkce, 0);
+    EXPECT_GT(form.task_.id, 0);
     EXPECT_TRUE(form.actionEdit_->isEnabled());
 }

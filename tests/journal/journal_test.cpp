@@ -52,7 +52,7 @@ protected:
         return rows;
     }
 
-    void Start(const TaskValues& v = {}) { journal->startTask(v, pause, casVarovaniZmena); }
+    void Start(const Booking& v = {}) { journal->startTask(v, pause, casVarovaniZmena); }
 
     std::unique_ptr<korvitan::test::SimServer> sim;
     db::SqlSession sql;
@@ -90,12 +90,12 @@ TEST_F(JournalTest, NetTimeSubtractsFinishedAndRunningPauses) {
 }
 
 TEST_F(JournalTest, StartingWhileATaskRunsLinksThePair) {
-    TaskValues first;
+    Booking first;
     first.idZakazka = 1;
     first.typCinnosti = 0;
     Start(first);
     sim->fixClock("2026-03-02 09:15:00");
-    TaskValues second;
+    Booking second;
     second.typCinnosti = -1;
     Start(second);
     const auto rows = Rows();
@@ -147,19 +147,19 @@ TEST_F(JournalTest, NotesAreStoredAsTypedWithCrLfLineBreaks) {
     const auto storedNote = [](const Row& r) { return r.poznamka.isNull() ? QString() : r.poznamka.toString(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        TaskValues v;
+        Booking v;
         v.poznamka = c.typed;
         Start(v);
         EXPECT_EQ(storedNote(Rows().back()), c.stored);
         v.poznamka = c.typed + "\n";
         journal->updateOpenTask(v);
         EXPECT_EQ(storedNote(Rows().back()), trim(c.typed).isEmpty() ? QString() : c.stored + "\r\n");
-        EXPECT_EQ(journal->loadOpenTask().poznamka, withLfLineBreaks(storedNote(Rows().back())));
+        EXPECT_EQ(journal->loadOpenTask().booking.poznamka, withLfLineBreaks(storedNote(Rows().back())));
         journal->closeOpenTask(false, pause, {});
         EXPECT_EQ(storedNote(Rows().back()), trim(c.typed).isEmpty() ? QString() : c.stored + "\r\n");
     }
     // Each write went to the server as one batch, lines separated as composed.
-    TaskValues last;
+    Booking last;
     last.poznamka = "--\n";
     QStringList updates;
     for (const auto& b : sim->batches())
@@ -183,29 +183,29 @@ TEST_F(JournalTest, ADeclinedQuestionBooksBothRowsAtTheWorkstationTime) {
 }
 
 TEST_F(JournalTest, LoadOpenTaskReadsTheJoinedObjects) {
-    EXPECT_EQ(journal->loadOpenTask().idLastAkce, 0);
+    EXPECT_EQ(journal->loadOpenTask().id, 0);
     // Any order of the demo data, then a task booked to it.
     Variant id, cislo, nazev;
     sql.selectFirstRow("SELECT TOP 1 ID, CisloZakazky, Nazev FROM TabZakazka ORDER BY ID", {id, cislo, nazev});
-    TaskValues v;
+    Booking v;
     v.idZakazka = id.toInt();
     v.typCinnosti = 3;
     v.poznamka = "Poznámka";
     Start(v);
     OpenTask task = journal->loadOpenTask();
-    EXPECT_GT(task.idLastAkce, 0);
-    EXPECT_EQ(task.idZakazka, id.toInt());
+    EXPECT_GT(task.id, 0);
+    EXPECT_EQ(task.booking.idZakazka, id.toInt());
     EXPECT_EQ(task.zakazka, cislo.toString() + " - " + nazev.toString());
-    EXPECT_EQ(task.typCinnosti, 3);
-    EXPECT_EQ(task.poznamka, "Poznámka");
-    EXPECT_EQ(task.idKmenZbozi, 0);
+    EXPECT_EQ(task.booking.typCinnosti, 3);
+    EXPECT_EQ(task.booking.poznamka, "Poznámka");
+    EXPECT_EQ(task.booking.idKmenZbozi, 0);
     EXPECT_EQ(task.kmenZbozi, "");
     EXPECT_EQ(toQDateTime(task.casZahajeni), QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
 
     // The order disappears from the ERP: the task loads without it.
     sql.execScript(QStringLiteral("UPDATE GTabExtEvidenceUkolu SET IDZakazka=987654"));
     task = journal->loadOpenTask();
-    EXPECT_EQ(task.idZakazka, 0);
+    EXPECT_EQ(task.booking.idZakazka, 0);
     EXPECT_EQ(task.zakazka, "");
 }
 
@@ -237,10 +237,10 @@ QString Text(const Variant& v) { return v.isNull() ? QStringLiteral("NULL") : v.
 // The session runs a batch once more after a lost link. Whatever reached the server before, each
 // write leaves the journal exactly as one successful write does.
 TEST_F(JournalTest, ALostLinkNeverBooksTwice) {
-    TaskValues first;
+    Booking first;
     first.idZakazka = 1;
     first.poznamka = "první";
-    TaskValues second;
+    Booking second;
     second.idZakazka = 2;
     second.typCinnosti = 4;
     second.poznamka = "druhý";

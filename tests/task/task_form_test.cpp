@@ -498,7 +498,7 @@ TEST_F(TaskFormTest, RecentTasksNewestDistinctFirst) {
     journal::PauseState pause;
     DateTime casVarovaniZmena;
     const auto start = [&](qint32 typ) {
-        journal::TaskValues v;
+        journal::Booking v;
         v.typCinnosti = typ;
         v.poznamka = QStringLiteral("úkol %1").arg(typ);
         j.startTask(v, pause, casVarovaniZmena);
@@ -693,17 +693,17 @@ TEST_F(TaskFormTest, AwkwardTextIsTakenLiterally) {
         // Written as the main form writes it, rewritten, and read back.
         journal::PauseState pause;
         DateTime casVarovaniZmena;
-        journal::TaskValues v{o.task.zakazka, o.task.dilec, o.task.org, o.task.stredisko, o.task.pro, o.task.typ,
+        journal::Booking v{o.task.zakazka, o.task.dilec, o.task.org, o.task.stredisko, o.task.pro, o.task.typ,
                               QString()};
         journal.startTask(v, pause, casVarovaniZmena);
         v.poznamka = c.text;
         journal.updateOpenTask(v);
-        EXPECT_EQ(journal.loadOpenTask().poznamka, c.text);
+        EXPECT_EQ(journal.loadOpenTask().booking.poznamka, c.text);
         journal.startTask(v, pause, casVarovaniZmena);
         const journal::OpenTask loaded = journal.loadOpenTask();
-        EXPECT_EQ(loaded.poznamka, c.text);
+        EXPECT_EQ(loaded.booking.poznamka, c.text);
         // And shown again when the form opens with it.
-        auto form = open({loaded.idZakazka, 0, loaded.idOrg, 0, 0, loaded.typCinnosti, loaded.poznamka,
+        auto form = open({loaded.booking.idZakazka, 0, loaded.booking.idOrg, 0, 0, loaded.booking.typCinnosti, loaded.booking.poznamka,
                           loaded.casZahajeni});
         EXPECT_EQ(form->MemoPoznamka->toPlainText(), c.text);
     }
