@@ -93,6 +93,7 @@ private:
     std::string from(const std::vector<FromTerm>& terms, Scope& sc);
     std::string tableRef(const TableRef& r, Scope& sc);
     std::string expr(const Expr& e, Scope& sc, SqlType& type);
+    struct Call;  // a built-in function call; renderer.cpp renders each function in a member of it
     std::string func(const Expr& e, Scope& sc, SqlType& type);
     std::string compare(const std::string& op, const Expr& a, const Expr& b, Scope& sc);
     std::string bind(const SqlValue& v);
