@@ -695,6 +695,48 @@ std::string Renderer::constantText(const Expr& e) {
 
 std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
     switch (e.kind) {
+    case Expr::IntLit:
+    case Expr::FloatLit:
+    case Expr::StringLit:
+    case Expr::NullLit:
+        return literal(e, type);
+    case Expr::Column:
+        return columnRef(e, sc, type);
+    case Expr::Variable: {
+        const Variable* v = env_.variable(e.text);
+        if (!v) throw err::mustDeclare(e.text);
+        type = v->type;
+        return bind(v->value);
+    }
+    case Expr::SysVariable:
+        return bind(env_.systemValue(e.text, type));
+    case Expr::Unary: return unary(e, sc, type);
+    case Expr::Binary: return binary(e, sc, type);
+    case Expr::Func: return func(e, sc, type);
+    case Expr::Cast: return cast(e, sc, type);
+    case Expr::Case: return caseExpr(e, sc, type);
+    case Expr::Subquery: return subquery(e, sc, type);
+    case Expr::Exists: {
+        RenderedQuery q = selectIn(*e.query, &sc);
+        type = intType();
+        return "EXISTS (" + q.sql + ")";
+    }
+    case Expr::InList: return inList(e, sc, type);
+    case Expr::InSubquery: return inSubquery(e, sc, type);
+    case Expr::Between: return between(e, sc, type);
+    case Expr::Like: return like(e, sc, type);
+    case Expr::IsNull: {
+        SqlType t;
+        std::string a = expr(*e.args[0], sc, t);
+        type = intType();
+        return "(" + a + (e.negated ? " IS NOT NULL)" : " IS NULL)");
+    }
+    }
+    throw err::unsupported("this expression");
+}
+
+std::string Renderer::literal(const Expr& e, SqlType& type) {
+    switch (e.kind) {
     case Expr::IntLit: {
         errno = 0;
         long long v = std::strtoll(e.text.c_str(), nullptr, 10);
@@ -713,214 +755,208 @@ std::string Renderer::expr(const Expr& e, Scope& sc, SqlType& type) {
     case Expr::StringLit:
         type = textType(utf8Length(e.text), e.national);
         return quoteText(e.text);
-    case Expr::NullLit:
+    default:
         type.base = SqlType::Null;
         return "NULL";
-    case Expr::Column:
-        return columnRef(e, sc, type);
-    case Expr::Variable: {
-        const Variable* v = env_.variable(e.text);
-        if (!v) throw err::mustDeclare(e.text);
-        type = v->type;
-        return bind(v->value);
     }
-    case Expr::SysVariable:
-        return bind(env_.systemValue(e.text, type));
-    case Expr::Unary: {
+}
+
+std::string Renderer::unary(const Expr& e, Scope& sc, SqlType& type) {
+    SqlType t;
+    std::string a = expr(*e.args[0], sc, t);
+    if (e.text == "NOT") {
+        type = intType();
+        return "(NOT " + a + ")";
+    }
+    if (t.isText()) a = explicitConvert(a, t, intType()), t = intType();
+    type = t;
+    return "(" + e.text + a + ")";
+}
+
+std::string Renderer::binary(const Expr& e, Scope& sc, SqlType& type) {
+    const std::string& op = e.text;
+    if (op == "AND" || op == "OR") {
         SqlType t;
         std::string a = expr(*e.args[0], sc, t);
-        if (e.text == "NOT") {
-            type = intType();
-            return "(NOT " + a + ")";
-        }
-        if (t.isText()) a = explicitConvert(a, t, intType()), t = intType();
-        type = t;
-        return "(" + e.text + a + ")";
-    }
-    case Expr::Binary: {
-        const std::string& op = e.text;
-        if (op == "AND" || op == "OR") {
-            SqlType t;
-            std::string a = expr(*e.args[0], sc, t);
-            std::string b = expr(*e.args[1], sc, t);
-            type = intType();
-            return "(" + a + " " + op + " " + b + ")";
-        }
-        if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
-            type = intType();
-            return compare(op, *e.args[0], *e.args[1], sc);
-        }
-        SqlType ta, tb;
-        std::string a = expr(*e.args[0], sc, ta), b = expr(*e.args[1], sc, tb);
-        if (op == "+" && (ta.isText() || ta.base == SqlType::Null) && (tb.isText() || tb.base == SqlType::Null) &&
-            (ta.isText() || tb.isText())) {
-            type = higherType(ta, tb);
-            if (!type.isLob() && !type.isMax()) {
-                type.length = std::min(4000, (ta.length > 0 ? ta.length : 1) + (tb.length > 0 ? tb.length : 1));
-            }
-            return "(" + a + " || " + b + ")";
-        }
-        if (ta.base == SqlType::DateTime || tb.base == SqlType::DateTime) {
-            if (op != "+" && op != "-")
-                throw SqlError(8117, 16, 1, "Operand data type datetime is invalid for " +
-                                                std::string(op == "*" ? "multiply" : op == "/" ? "divide" : "modulo") + " operator.",
-                               ErrorScope::Statement);
-            type.base = SqlType::DateTime;
-            if (ta.base == SqlType::DateTime && tb.base == SqlType::DateTime) {
-                if (op == "-") return "t_dtadd(" + a + ", (julianday(" + b + ") - julianday('1900-01-01')), -1)";
-                throw SqlError(8117, 16, 1, "Operand data type datetime is invalid for add operator.", ErrorScope::Statement);
-            }
-            if (ta.base == SqlType::DateTime) return "t_dtadd(" + a + ", " + b + ", " + (op == "+" ? "1" : "-1") + ")";
-            return "t_dtadd(" + b + ", " + a + ", 1)";
-        }
-        // Arithmetic: text operands convert to the number's type (error 245 when they are not numbers).
-        type = higherType(ta, tb);
-        if (type.isText() || type.base == SqlType::Null) type = intType();
-        if (type.base == SqlType::Bit) type = intType();
-        if (ta.isText()) a = explicitConvert(a, ta, type);
-        if (tb.isText()) b = explicitConvert(b, tb, type);
-        if (type.base == SqlType::Decimal && op != "^" && op != "&" && op != "|") {
-            // Exact arithmetic: the double result rounded to the result's scale. A decimal
-            // column may hand SQLite an integer; division must not truncate.
-            type = decimalResult(op, ta.isText() ? type : ta, tb.isText() ? type : tb);
-            if (op == "/") return decimalSql("t_div(CAST(" + a + " AS REAL), " + b + ")", type);
-            if (op == "%") return decimalSql("t_fmod(" + a + ", " + b + ")", type);
-            return decimalSql("(" + a + " " + op + " " + b + ")", type);
-        }
-        if (op == "/") return "t_div(" + a + ", " + b + ")";
-        if (op == "%") return "t_mod(" + a + ", " + b + ")";
-        if (op == "^") return "((" + a + " | " + b + ") - (" + a + " & " + b + "))";
+        std::string b = expr(*e.args[1], sc, t);
+        type = intType();
         return "(" + a + " " + op + " " + b + ")";
     }
-    case Expr::Func:
-        return func(e, sc, type);
-    case Expr::Cast: {
-        SqlType from;
-        std::string a = expr(*e.args[0], sc, from);
-        type = e.castType;
-        if (e.args.size() > 1 && e.args[1]->kind != Expr::IntLit)
-            throw err::unsupported("a CONVERT style that is not a number");
-        if (type.isText() && from.base == SqlType::DateTime && e.args.size() > 1) {
-            int n = type.limit();
-            return "t_dtstyle(" + a + ", " + e.args[1]->text + ", " + std::to_string(n) + ")";
-        }
-        return explicitConvert(a, from, type);
+    if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
+        type = intType();
+        return compare(op, *e.args[0], *e.args[1], sc);
     }
-    case Expr::Case: {
-        // CASE [operand] WHEN w THEN v ... [ELSE e] END; results convert to the CASE's type.
-        size_t i = 0;
-        SqlType operandType;
-        std::string operand;
+    SqlType ta, tb;
+    std::string a = expr(*e.args[0], sc, ta), b = expr(*e.args[1], sc, tb);
+    if (op == "+" && (ta.isText() || ta.base == SqlType::Null) && (tb.isText() || tb.base == SqlType::Null) &&
+        (ta.isText() || tb.isText())) {
+        type = higherType(ta, tb);
+        if (!type.isLob() && !type.isMax()) {
+            type.length = std::min(4000, (ta.length > 0 ? ta.length : 1) + (tb.length > 0 ? tb.length : 1));
+        }
+        return "(" + a + " || " + b + ")";
+    }
+    if (ta.base == SqlType::DateTime || tb.base == SqlType::DateTime) return dateArithmetic(op, a, ta, b, tb, type);
+    return arithmetic(op, std::move(a), ta, std::move(b), tb, type);
+}
+
+// datetime ± number moves by days; datetime - datetime is the difference as a datetime counted from 1900-01-01.
+std::string Renderer::dateArithmetic(const std::string& op, const std::string& a, const SqlType& ta, const std::string& b,
+                                     const SqlType& tb, SqlType& type) {
+    if (op != "+" && op != "-")
+        throw SqlError(8117, 16, 1, "Operand data type datetime is invalid for " +
+                                        std::string(op == "*" ? "multiply" : op == "/" ? "divide" : "modulo") + " operator.",
+                       ErrorScope::Statement);
+    type.base = SqlType::DateTime;
+    if (ta.base == SqlType::DateTime && tb.base == SqlType::DateTime) {
+        if (op == "-") return "t_dtadd(" + a + ", (julianday(" + b + ") - julianday('1900-01-01')), -1)";
+        throw SqlError(8117, 16, 1, "Operand data type datetime is invalid for add operator.", ErrorScope::Statement);
+    }
+    if (ta.base == SqlType::DateTime) return "t_dtadd(" + a + ", " + b + ", " + (op == "+" ? "1" : "-1") + ")";
+    return "t_dtadd(" + b + ", " + a + ", 1)";
+}
+
+// Text operands convert to the number's type (error 245 when they are not numbers).
+std::string Renderer::arithmetic(const std::string& op, std::string a, const SqlType& ta, std::string b, const SqlType& tb,
+                                 SqlType& type) {
+    type = higherType(ta, tb);
+    if (type.isText() || type.base == SqlType::Null) type = intType();
+    if (type.base == SqlType::Bit) type = intType();
+    if (ta.isText()) a = explicitConvert(a, ta, type);
+    if (tb.isText()) b = explicitConvert(b, tb, type);
+    if (type.base == SqlType::Decimal && op != "^" && op != "&" && op != "|") {
+        // Exact arithmetic: the double result rounded to the result's scale. A decimal
+        // column may hand SQLite an integer; division must not truncate.
+        type = decimalResult(op, ta.isText() ? type : ta, tb.isText() ? type : tb);
+        if (op == "/") return decimalSql("t_div(CAST(" + a + " AS REAL), " + b + ")", type);
+        if (op == "%") return decimalSql("t_fmod(" + a + ", " + b + ")", type);
+        return decimalSql("(" + a + " " + op + " " + b + ")", type);
+    }
+    if (op == "/") return "t_div(" + a + ", " + b + ")";
+    if (op == "%") return "t_mod(" + a + ", " + b + ")";
+    if (op == "^") return "((" + a + " | " + b + ") - (" + a + " & " + b + "))";
+    return "(" + a + " " + op + " " + b + ")";
+}
+
+std::string Renderer::cast(const Expr& e, Scope& sc, SqlType& type) {
+    SqlType from;
+    std::string a = expr(*e.args[0], sc, from);
+    type = e.castType;
+    if (e.args.size() > 1 && e.args[1]->kind != Expr::IntLit)
+        throw err::unsupported("a CONVERT style that is not a number");
+    if (type.isText() && from.base == SqlType::DateTime && e.args.size() > 1) {
+        int n = type.limit();
+        return "t_dtstyle(" + a + ", " + e.args[1]->text + ", " + std::to_string(n) + ")";
+    }
+    return explicitConvert(a, from, type);
+}
+
+// CASE [operand] WHEN w THEN v ... [ELSE e] END; results convert to the CASE's type.
+std::string Renderer::caseExpr(const Expr& e, Scope& sc, SqlType& type) {
+    size_t i = 0;
+    SqlType operandType;
+    std::string operand;
+    if (e.hasOperand) {
+        operand = expr(*e.args[0], sc, operandType);
+        i = 1;
+    }
+    size_t end = e.args.size() - (e.hasElse ? 1 : 0);
+    std::vector<std::string> conditions;
+    std::vector<std::pair<std::string, SqlType>> values;
+    SqlType result;
+    for (; i + 1 < end + 1 && i < end; i += 2) {
+        SqlType ct, vt;
+        std::string cond = expr(*e.args[i], sc, ct);
         if (e.hasOperand) {
-            operand = expr(*e.args[0], sc, operandType);
-            i = 1;
+            std::string left = operand;
+            coerce(left, operandType, cond, ct);
+            bool text = operandType.isText() && ct.isText();
+            cond = "(" + left + " = " + cond + (text ? " COLLATE \"TSQL\")" : ")");
         }
-        size_t end = e.args.size() - (e.hasElse ? 1 : 0);
-        std::vector<std::string> conditions;
-        std::vector<std::pair<std::string, SqlType>> values;
-        SqlType result;
-        for (; i + 1 < end + 1 && i < end; i += 2) {
-            SqlType ct, vt;
-            std::string cond = expr(*e.args[i], sc, ct);
-            if (e.hasOperand) {
-                std::string left = operand;
-                coerce(left, operandType, cond, ct);
-                bool text = operandType.isText() && ct.isText();
-                cond = "(" + left + " = " + cond + (text ? " COLLATE \"TSQL\")" : ")");
-            }
-            conditions.push_back(cond);
-            values.emplace_back(expr(*e.args[i + 1], sc, vt), vt);
-            result = higherType(result, vt);
-        }
-        if (e.hasElse) {
-            SqlType vt;
-            values.emplace_back(expr(*e.args.back(), sc, vt), vt);
-            result = higherType(result, vt);
-        }
-        auto converted = [&](size_t k) {
-            const auto& [sql, t] = values[k];
-            return t.isText() && result.isText() ? sql : explicitConvert(sql, t, result);
-        };
-        std::string sql = "CASE";
-        for (size_t k = 0; k < conditions.size(); ++k) sql += " WHEN " + conditions[k] + " THEN " + converted(k);
-        if (e.hasElse) sql += " ELSE " + converted(values.size() - 1);
-        type = result;
-        return sql + " END";
+        conditions.push_back(cond);
+        values.emplace_back(expr(*e.args[i + 1], sc, vt), vt);
+        result = higherType(result, vt);
     }
-    case Expr::Subquery: {
-        RenderedQuery q = selectIn(*e.query, &sc);
-        if (q.columns.size() != 1)
-            throw SqlError(116, 16, 1, "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
-                           ErrorScope::Compile);
-        type = q.columns[0].type;
-        // More than one row is error 512 in SQL Server; SQLite would take the first.
-        std::string col = q.columns[0].name.empty() ? "\"__c1\"" : quoteIdent(q.columns[0].name);
-        return "(SELECT CASE WHEN count(*) > 1 THEN t_fail512() ELSE max(\"__q\"." + col + ") END FROM (SELECT * FROM (" +
-               q.sql + ") LIMIT 2) AS \"__q\")";
+    if (e.hasElse) {
+        SqlType vt;
+        values.emplace_back(expr(*e.args.back(), sc, vt), vt);
+        result = higherType(result, vt);
     }
-    case Expr::Exists: {
-        RenderedQuery q = selectIn(*e.query, &sc);
-        type = intType();
-        return "EXISTS (" + q.sql + ")";
+    auto converted = [&](size_t k) {
+        const auto& [sql, t] = values[k];
+        return t.isText() && result.isText() ? sql : explicitConvert(sql, t, result);
+    };
+    std::string sql = "CASE";
+    for (size_t k = 0; k < conditions.size(); ++k) sql += " WHEN " + conditions[k] + " THEN " + converted(k);
+    if (e.hasElse) sql += " ELSE " + converted(values.size() - 1);
+    type = result;
+    return sql + " END";
+}
+
+std::string Renderer::subquery(const Expr& e, Scope& sc, SqlType& type) {
+    RenderedQuery q = selectIn(*e.query, &sc);
+    if (q.columns.size() != 1)
+        throw SqlError(116, 16, 1, "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
+                       ErrorScope::Compile);
+    type = q.columns[0].type;
+    // More than one row is error 512 in SQL Server; SQLite would take the first.
+    std::string col = q.columns[0].name.empty() ? "\"__c1\"" : quoteIdent(q.columns[0].name);
+    return "(SELECT CASE WHEN count(*) > 1 THEN t_fail512() ELSE max(\"__q\"." + col + ") END FROM (SELECT * FROM (" +
+           q.sql + ") LIMIT 2) AS \"__q\")";
+}
+
+std::string Renderer::inList(const Expr& e, Scope& sc, SqlType& type) {
+    SqlType t;
+    std::string a = expr(*e.args[0], sc, t);
+    std::string list;
+    for (size_t i = 1; i < e.args.size(); ++i) {
+        SqlType it;
+        std::string v = expr(*e.args[i], sc, it);
+        // Items convert to the tested value's type (a text item for an int column: 245).
+        if (!(it.isText() && t.isText()) && it.base != SqlType::Null && t.base != SqlType::Null)
+            v = explicitConvert(v, it, t);
+        list += (i > 1 ? ", " : "") + v;
     }
-    case Expr::InList: {
-        SqlType t;
-        std::string a = expr(*e.args[0], sc, t);
-        std::string list;
-        for (size_t i = 1; i < e.args.size(); ++i) {
-            SqlType it;
-            std::string v = expr(*e.args[i], sc, it);
-            // Items convert to the tested value's type (a text item for an int column: 245).
-            if (!(it.isText() && t.isText()) && it.base != SqlType::Null && t.base != SqlType::Null)
-                v = explicitConvert(v, it, t);
-            list += (i > 1 ? ", " : "") + v;
-        }
-        type = intType();
-        if (t.isText()) a = "(" + a + " COLLATE \"TSQL\")";
-        return "(" + a + (e.negated ? " NOT IN (" : " IN (") + list + "))";
+    type = intType();
+    if (t.isText()) a = "(" + a + " COLLATE \"TSQL\")";
+    return "(" + a + (e.negated ? " NOT IN (" : " IN (") + list + "))";
+}
+
+std::string Renderer::inSubquery(const Expr& e, Scope& sc, SqlType& type) {
+    SqlType t;
+    std::string a = expr(*e.args[0], sc, t);
+    RenderedQuery q = selectIn(*e.query, &sc);
+    if (q.columns.size() != 1)
+        throw SqlError(116, 16, 1, "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
+                       ErrorScope::Compile);
+    type = intType();
+    if (t.isText()) a = "(" + a + " COLLATE \"TSQL\")";
+    return "(" + a + (e.negated ? " NOT IN (" : " IN (") + q.sql + "))";
+}
+
+std::string Renderer::between(const Expr& e, Scope& sc, SqlType& type) {
+    SqlType t, t1, t2;
+    std::string a = expr(*e.args[0], sc, t);
+    std::string lo = expr(*e.args[1], sc, t1), hi = expr(*e.args[2], sc, t2);
+    // Bounds convert to the tested value's type: BETWEEN '1.1.2024' AND ... on a datetime.
+    if (!(t1.isText() && t.isText()) && t1.base != SqlType::Null && t.base != SqlType::Null) lo = explicitConvert(lo, t1, t);
+    if (!(t2.isText() && t.isText()) && t2.base != SqlType::Null && t.base != SqlType::Null) hi = explicitConvert(hi, t2, t);
+    type = intType();
+    if (t.isText()) a = "(" + a + " COLLATE \"TSQL\")";
+    return "(" + a + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + lo + " AND " + hi + ")";
+}
+
+std::string Renderer::like(const Expr& e, Scope& sc, SqlType& type) {
+    SqlType t, tp;
+    std::string a = expr(*e.args[0], sc, t);
+    std::string p = expr(*e.args[1], sc, tp);
+    std::string sql = "(" + a + (e.negated ? " NOT LIKE " : " LIKE ") + p;
+    if (e.args.size() > 2) {
+        SqlType te;
+        sql += " ESCAPE " + expr(*e.args[2], sc, te);
     }
-    case Expr::InSubquery: {
-        SqlType t;
-        std::string a = expr(*e.args[0], sc, t);
-        RenderedQuery q = selectIn(*e.query, &sc);
-        if (q.columns.size() != 1)
-            throw SqlError(116, 16, 1, "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
-                           ErrorScope::Compile);
-        type = intType();
-        if (t.isText()) a = "(" + a + " COLLATE \"TSQL\")";
-        return "(" + a + (e.negated ? " NOT IN (" : " IN (") + q.sql + "))";
-    }
-    case Expr::Between: {
-        SqlType t, t1, t2;
-        std::string a = expr(*e.args[0], sc, t);
-        std::string lo = expr(*e.args[1], sc, t1), hi = expr(*e.args[2], sc, t2);
-        // Bounds convert to the tested value's type: BETWEEN '1.1.2024' AND ... on a datetime.
-        if (!(t1.isText() && t.isText()) && t1.base != SqlType::Null && t.base != SqlType::Null) lo = explicitConvert(lo, t1, t);
-        if (!(t2.isText() && t.isText()) && t2.base != SqlType::Null && t.base != SqlType::Null) hi = explicitConvert(hi, t2, t);
-        type = intType();
-        if (t.isText()) a = "(" + a + " COLLATE \"TSQL\")";
-        return "(" + a + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + lo + " AND " + hi + ")";
-    }
-    case Expr::Like: {
-        SqlType t, tp;
-        std::string a = expr(*e.args[0], sc, t);
-        std::string p = expr(*e.args[1], sc, tp);
-        std::string sql = "(" + a + (e.negated ? " NOT LIKE " : " LIKE ") + p;
-        if (e.args.size() > 2) {
-            SqlType te;
-            sql += " ESCAPE " + expr(*e.args[2], sc, te);
-        }
-        type = intType();
-        return sql + ")";
-    }
-    case Expr::IsNull: {
-        SqlType t;
-        std::string a = expr(*e.args[0], sc, t);
-        type = intType();
-        return "(" + a + (e.negated ? " IS NOT NULL)" : " IS NULL)");
-    }
-    }
-    throw err::unsupported("this expression");
+    type = intType();
+    return sql + ")";
 }
 
 // One call of a built-in function being rendered. Its members render one function each; the
