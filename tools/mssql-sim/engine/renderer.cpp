@@ -462,6 +462,9 @@ RenderedQuery Renderer::selectIn(const Select& s, Scope* parent) {
     return first;
 }
 
+// An aggregate in a subquery over this query's columns alone is this query's aggregate. The first
+// pass finds out whether there is one; if so, the second wraps the query ("__g"): the aggregate is
+// computed inside the wrap and the items that hold it are rendered around it.
 RenderedQuery Renderer::selectCore(const Select& s, Scope* parent, bool withOrder) {
     if (s.into && (parent || s.unionNext || nested_)) throw err::syntaxNearKeyword("INTO");
     size_t bindMark = binds_.size();
@@ -470,172 +473,19 @@ RenderedQuery Renderer::selectCore(const Select& s, Scope* parent, bool withOrde
         Scope sc;
         sc.parent = parent;
         sc.wrap = pass == 1;
-        std::string fromSql = s.from.empty() ? "" : from(s.from, sc);
-        std::string whereSql, groupSql, havingSql;
-        SqlType t;
-        if (s.where) {
-            sc.inWhere = true;
-            whereSql = expr(*s.where, sc, t);
-            sc.inWhere = false;
-        }
-        for (size_t i = 0; i < s.groupBy.size(); ++i) {
-            if (i) groupSql += ", ";
-            groupSql += expr(*s.groupBy[i], sc, t);
-            if (t.isLob()) throw notComparable();
-        }
-        if (s.having) havingSql = expr(*s.having, sc, t);
-
-        // Expand stars into the sources' columns.
-        struct Item {
-            std::string sql;
-            OutColumn col;
-            std::string assignVar;
-        };
-        std::vector<Item> items;
-        size_t exprIndex = 0;
-        for (const SelectItem& it : s.items) {
-            if (it.star) {
-                bool any = false;
-                for (const Source& src : sc.sources) {
-                    if (!it.starQualifier.empty() && !equalsNoCase(src.alias, it.starQualifier) &&
-                        !(src.hasAlias == false && equalsNoCase(src.tableName, it.starQualifier)))
-                        continue;
-                    any = true;
-                    for (const ColumnMeta& c : src.columns)
-                        items.push_back(Item{quoteIdent(src.alias) + "." + quoteIdent(c.name), OutColumn{c.name, c.type}, ""});
-                }
-                if (!any) {
-                    if (it.starQualifier.empty())
-                        throw SqlError(263, 16, 1, "Must specify table to select from.", ErrorScope::Compile);
-                    throw err::notBound(it.starQualifier);
-                }
-                continue;
-            }
-            bool outer = pass == 1 && exprIndex < outerItems.size() && outerItems[exprIndex];
-            sc.renderingOuter = outer;
-            sc.itemTouched = false;
-            SqlType ty;
-            std::string sql = expr(*it.expr, sc, ty);
-            sc.renderingOuter = false;
-            if (pass == 0) outerItems.push_back(sc.itemTouched);
-            ++exprIndex;
-            std::string name = it.alias;
-            if (name.empty() && it.expr->kind == Expr::Column) {
-                Resolved r = resolve(*it.expr, sc);
-                name = r.column->name;
-            }
-            items.push_back(Item{sql, OutColumn{name, ty}, it.assignVar});
-        }
+        const std::string tail = clauses(s, sc);
+        std::vector<SelectColumn> items = selectList(s, sc, outerItems);
         if (pass == 0 && sc.needsWrap) {
             binds_.resize(bindMark);
             if (now_ && std::stoul(now_->substr(1)) > bindMark) now_.reset();
             continue;
         }
-
-        if (s.distinct)
-            for (const Item& it : items)
-                if (it.col.type.isLob())
-                    throw SqlError(421, 16, 1, "The " + typeName(it.col.type) +
-                                                   " data type cannot be selected as DISTINCT because it is not comparable.",
-                                   ErrorScope::Batch);
-        // In a grouped query every column of the select list must be grouped or aggregated.
-        if (!s.groupBy.empty() || sc.aggregating)
-            for (const SelectItem& it : s.items) {
-                if (it.star)
-                    for (const Source& src : sc.sources) {
-                        if (!it.starQualifier.empty() && !equalsNoCase(src.alias, it.starQualifier)) continue;
-                        for (const ColumnMeta& c : src.columns) {
-                            bool grouped = false;
-                            for (const auto& g : s.groupBy)
-                                grouped = grouped || (g->kind == Expr::Column && resolve(*g, sc).column == &c);
-                            if (!grouped) throw notGrouped(src.alias + "." + c.name);
-                        }
-                    }
-                if (it.expr) checkGrouped(*it.expr, s, sc);
-            }
+        checkSelectList(s, sc, items);
 
         RenderedQuery q;
-        auto alias = [&](size_t i) {
-            return items[i].col.name.empty() ? "\"__c" + std::to_string(i + 1) + "\"" : quoteIdent(items[i].col.name);
-        };
-        std::string select = s.distinct ? "SELECT DISTINCT " : "SELECT ";
-        std::string tail;
-        if (!fromSql.empty()) tail += " FROM " + fromSql;
-        if (!whereSql.empty()) tail += " WHERE " + whereSql;
-        if (!groupSql.empty()) tail += " GROUP BY " + groupSql;
-        if (!havingSql.empty()) tail += " HAVING " + havingSql;
-        if (!sc.wrap) {
-            for (size_t i = 0; i < items.size(); ++i) {
-                if (i) select += ", ";
-                select += items[i].sql + " AS " + alias(i);
-            }
-            q.sql = select + tail;
-        } else {
-            std::string inner = "SELECT ";
-            bool firstInner = true;
-            std::string outerSel = select;
-            size_t ei = 0;
-            for (size_t i = 0; i < items.size(); ++i) {
-                bool isOuter = false;
-                // star items are never outer; map expression items back to their flags
-                if (ei < outerItems.size()) isOuter = outerItems[ei];
-                ++ei;
-                if (i) outerSel += ", ";
-                if (isOuter) {
-                    outerSel += items[i].sql + " AS " + alias(i);
-                } else {
-                    std::string innerName = "\"__i" + std::to_string(i + 1) + "\"";
-                    inner += (firstInner ? "" : ", ") + items[i].sql + " AS " + innerName;
-                    firstInner = false;
-                    outerSel += "\"__g\"." + innerName + " AS " + alias(i);
-                }
-            }
-            for (size_t h = 0; h < sc.hoisted.size(); ++h) {
-                inner += (firstInner ? "" : ", ") + sc.hoisted[h] + " AS \"__h" + std::to_string(h + 1) + "\"";
-                firstInner = false;
-            }
-            q.sql = outerSel + " FROM (" + inner + tail + ") AS \"__g\"";
-        }
+        q.sql = sc.wrap ? wrappedSelect(s, sc, items, outerItems, tail) : plainSelect(s, items, tail);
         for (const auto& it : items) q.columns.push_back(it.col);
-
-        if (withOrder && !s.orderBy.empty()) {
-            q.sql += " ORDER BY ";
-            for (size_t i = 0; i < s.orderBy.size(); ++i) {
-                const Expr& e = *s.orderBy[i].expr;
-                if (i) q.sql += ", ";
-                SqlType ty;
-                std::string term;
-                if (e.kind == Expr::IntLit) {
-                    size_t pos = static_cast<size_t>(std::stoll(e.text));
-                    if (pos < 1 || pos > items.size())
-                        throw SqlError(108, 16, 1, "The ORDER BY position number " + e.text +
-                                                       " is out of range of the number of items in the select list.",
-                                       ErrorScope::Compile);
-                    term = alias(pos - 1);
-                    ty = items[pos - 1].col.type;
-                } else {
-                    bool byAlias = false;
-                    if (e.kind == Expr::Column && e.parts.size() == 1) {
-                        for (size_t k = 0; k < items.size(); ++k) {
-                            if (!s.items.empty() && equalsNoCase(items[k].col.name, e.parts[0])) {
-                                term = alias(k);
-                                ty = items[k].col.type;
-                                byAlias = true;
-                                break;
-                            }
-                        }
-                    }
-                    if (!byAlias) {
-                        if (sc.wrap) throw err::unsupported("ORDER BY expressions in this grouped query");
-                        term = expr(e, sc, ty);
-                    }
-                }
-                if (ty.isLob()) throw notComparable();
-                q.sql += term;
-                if (ty.isText()) q.sql += std::string(" COLLATE ") + quoteIdent("TSQL");
-                if (s.orderBy[i].desc) q.sql += " DESC";
-            }
-        }
+        if (withOrder && !s.orderBy.empty()) q.sql += orderBy(s, sc, items);
         if (s.top) {
             Scope topScope;
             topScope.parent = parent;
@@ -645,6 +495,184 @@ RenderedQuery Renderer::selectCore(const Select& s, Scope* parent, bool withOrde
         return q;
     }
     throw SqlError(50000, 16, 1, "internal: select rendering did not settle", ErrorScope::Statement);
+}
+
+// FROM, WHERE, GROUP BY and HAVING, as the text that follows the select list.
+std::string Renderer::clauses(const Select& s, Scope& sc) {
+    std::string fromSql = s.from.empty() ? "" : from(s.from, sc);
+    std::string whereSql, groupSql, havingSql;
+    SqlType t;
+    if (s.where) {
+        sc.inWhere = true;
+        whereSql = expr(*s.where, sc, t);
+        sc.inWhere = false;
+    }
+    for (size_t i = 0; i < s.groupBy.size(); ++i) {
+        if (i) groupSql += ", ";
+        groupSql += expr(*s.groupBy[i], sc, t);
+        if (t.isLob()) throw notComparable();
+    }
+    if (s.having) havingSql = expr(*s.having, sc, t);
+    std::string tail;
+    if (!fromSql.empty()) tail += " FROM " + fromSql;
+    if (!whereSql.empty()) tail += " WHERE " + whereSql;
+    if (!groupSql.empty()) tail += " GROUP BY " + groupSql;
+    if (!havingSql.empty()) tail += " HAVING " + havingSql;
+    return tail;
+}
+
+// The select list with stars expanded. The first pass (sc.wrap off) records in `outerItems` which
+// expression items touch an outer aggregate; the second pass renders those for the outer query.
+std::vector<Renderer::SelectColumn> Renderer::selectList(const Select& s, Scope& sc, std::vector<bool>& outerItems) {
+    std::vector<SelectColumn> items;
+    size_t exprIndex = 0;
+    for (const SelectItem& it : s.items) {
+        if (it.star) {
+            expandStar(it, sc, items);
+            continue;
+        }
+        bool outer = sc.wrap && exprIndex < outerItems.size() && outerItems[exprIndex];
+        sc.renderingOuter = outer;
+        sc.itemTouched = false;
+        SqlType ty;
+        std::string sql = expr(*it.expr, sc, ty);
+        sc.renderingOuter = false;
+        if (!sc.wrap) outerItems.push_back(sc.itemTouched);
+        ++exprIndex;
+        std::string name = it.alias;
+        if (name.empty() && it.expr->kind == Expr::Column) {
+            Resolved r = resolve(*it.expr, sc);
+            name = r.column->name;
+        }
+        items.push_back(SelectColumn{sql, OutColumn{name, ty}});
+    }
+    return items;
+}
+
+void Renderer::expandStar(const SelectItem& it, Scope& sc, std::vector<SelectColumn>& items) {
+    bool any = false;
+    for (const Source& src : sc.sources) {
+        if (!it.starQualifier.empty() && !equalsNoCase(src.alias, it.starQualifier) &&
+            !(src.hasAlias == false && equalsNoCase(src.tableName, it.starQualifier)))
+            continue;
+        any = true;
+        for (const ColumnMeta& c : src.columns)
+            items.push_back(SelectColumn{quoteIdent(src.alias) + "." + quoteIdent(c.name), OutColumn{c.name, c.type}});
+    }
+    if (!any) {
+        if (it.starQualifier.empty())
+            throw SqlError(263, 16, 1, "Must specify table to select from.", ErrorScope::Compile);
+        throw err::notBound(it.starQualifier);
+    }
+}
+
+void Renderer::checkSelectList(const Select& s, Scope& sc, const std::vector<SelectColumn>& items) {
+    if (s.distinct)
+        for (const SelectColumn& it : items)
+            if (it.col.type.isLob())
+                throw SqlError(421, 16, 1, "The " + typeName(it.col.type) +
+                                               " data type cannot be selected as DISTINCT because it is not comparable.",
+                               ErrorScope::Batch);
+    // In a grouped query every column of the select list must be grouped or aggregated.
+    if (!s.groupBy.empty() || sc.aggregating)
+        for (const SelectItem& it : s.items) {
+            if (it.star)
+                for (const Source& src : sc.sources) {
+                    if (!it.starQualifier.empty() && !equalsNoCase(src.alias, it.starQualifier)) continue;
+                    for (const ColumnMeta& c : src.columns) {
+                        bool grouped = false;
+                        for (const auto& g : s.groupBy)
+                            grouped = grouped || (g->kind == Expr::Column && resolve(*g, sc).column == &c);
+                        if (!grouped) throw notGrouped(src.alias + "." + c.name);
+                    }
+                }
+            if (it.expr) checkGrouped(*it.expr, s, sc);
+        }
+}
+
+// The name a select list item goes by in the rendered query; unnamed ones get "__c<n>".
+std::string Renderer::itemAlias(const std::vector<SelectColumn>& items, size_t i) {
+    return items[i].col.name.empty() ? "\"__c" + std::to_string(i + 1) + "\"" : quoteIdent(items[i].col.name);
+}
+
+std::string Renderer::plainSelect(const Select& s, const std::vector<SelectColumn>& items, const std::string& tail) {
+    std::string select = s.distinct ? "SELECT DISTINCT " : "SELECT ";
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) select += ", ";
+        select += items[i].sql + " AS " + itemAlias(items, i);
+    }
+    return select + tail;
+}
+
+// The grouped query becomes "__g", selecting the items that are its own and the hoisted
+// aggregates; the items of the outer aggregate are computed around it.
+std::string Renderer::wrappedSelect(const Select& s, const Scope& sc, const std::vector<SelectColumn>& items,
+                                    const std::vector<bool>& outerItems, const std::string& tail) {
+    std::string inner = "SELECT ";
+    bool firstInner = true;
+    std::string outerSel = s.distinct ? "SELECT DISTINCT " : "SELECT ";
+    size_t ei = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        bool isOuter = false;
+        // star items are never outer; map expression items back to their flags
+        if (ei < outerItems.size()) isOuter = outerItems[ei];
+        ++ei;
+        if (i) outerSel += ", ";
+        if (isOuter) {
+            outerSel += items[i].sql + " AS " + itemAlias(items, i);
+        } else {
+            std::string innerName = "\"__i" + std::to_string(i + 1) + "\"";
+            inner += (firstInner ? "" : ", ") + items[i].sql + " AS " + innerName;
+            firstInner = false;
+            outerSel += "\"__g\"." + innerName + " AS " + itemAlias(items, i);
+        }
+    }
+    for (size_t h = 0; h < sc.hoisted.size(); ++h) {
+        inner += (firstInner ? "" : ", ") + sc.hoisted[h] + " AS \"__h" + std::to_string(h + 1) + "\"";
+        firstInner = false;
+    }
+    return outerSel + " FROM (" + inner + tail + ") AS \"__g\"";
+}
+
+// ORDER BY a position in the select list, an item's name or an expression.
+std::string Renderer::orderBy(const Select& s, Scope& sc, const std::vector<SelectColumn>& items) {
+    std::string sql = " ORDER BY ";
+    for (size_t i = 0; i < s.orderBy.size(); ++i) {
+        const Expr& e = *s.orderBy[i].expr;
+        if (i) sql += ", ";
+        SqlType ty;
+        std::string term;
+        if (e.kind == Expr::IntLit) {
+            size_t pos = static_cast<size_t>(std::stoll(e.text));
+            if (pos < 1 || pos > items.size())
+                throw SqlError(108, 16, 1, "The ORDER BY position number " + e.text +
+                                               " is out of range of the number of items in the select list.",
+                               ErrorScope::Compile);
+            term = itemAlias(items, pos - 1);
+            ty = items[pos - 1].col.type;
+        } else {
+            bool byAlias = false;
+            if (e.kind == Expr::Column && e.parts.size() == 1) {
+                for (size_t k = 0; k < items.size(); ++k) {
+                    if (!s.items.empty() && equalsNoCase(items[k].col.name, e.parts[0])) {
+                        term = itemAlias(items, k);
+                        ty = items[k].col.type;
+                        byAlias = true;
+                        break;
+                    }
+                }
+            }
+            if (!byAlias) {
+                if (sc.wrap) throw err::unsupported("ORDER BY expressions in this grouped query");
+                term = expr(e, sc, ty);
+            }
+        }
+        if (ty.isLob()) throw notComparable();
+        sql += term;
+        if (ty.isText()) sql += std::string(" COLLATE ") + quoteIdent("TSQL");
+        if (s.orderBy[i].desc) sql += " DESC";
+    }
+    return sql;
 }
 
 RenderedQuery Renderer::scalar(const Expr& e) {

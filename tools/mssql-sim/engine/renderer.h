@@ -90,6 +90,20 @@ private:
 
     RenderedQuery selectIn(const Select& s, Scope* parent);
     RenderedQuery selectCore(const Select& s, Scope* parent, bool withOrder);
+    // selectCore by clause
+    struct SelectColumn {
+        std::string sql;
+        OutColumn col;
+    };
+    std::string clauses(const Select& s, Scope& sc);
+    std::vector<SelectColumn> selectList(const Select& s, Scope& sc, std::vector<bool>& outerItems);
+    void expandStar(const SelectItem& it, Scope& sc, std::vector<SelectColumn>& items);
+    void checkSelectList(const Select& s, Scope& sc, const std::vector<SelectColumn>& items);
+    static std::string itemAlias(const std::vector<SelectColumn>& items, size_t i);
+    std::string plainSelect(const Select& s, const std::vector<SelectColumn>& items, const std::string& tail);
+    std::string wrappedSelect(const Select& s, const Scope& sc, const std::vector<SelectColumn>& items,
+                              const std::vector<bool>& outerItems, const std::string& tail);
+    std::string orderBy(const Select& s, Scope& sc, const std::vector<SelectColumn>& items);
     std::string from(const std::vector<FromTerm>& terms, Scope& sc);
     std::string tableRef(const TableRef& r, Scope& sc);
     std::string expr(const Expr& e, Scope& sc, SqlType& type);
