@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "catalog.h"
 #include "parser.h"
@@ -95,6 +96,21 @@ public:
 private:
     sqlite3* db_;
 };
+
+// A call frame on the session's stack for the guard's lifetime: no way out of a body, an
+// exception included, leaves the frame behind.
+class FrameGuard {
+public:
+    FrameGuard(std::vector<Frame>& frames, Frame frame) : frames_(frames) { frames_.push_back(std::move(frame)); }
+    ~FrameGuard() { frames_.pop_back(); }
+    FrameGuard(const FrameGuard&) = delete;
+    FrameGuard& operator=(const FrameGuard&) = delete;
+
+    Frame& frame() { return frames_.back(); }
+
+private:
+    std::vector<Frame>& frames_;
+};
 }  // namespace
 
 void Executor::run(const Batch& batch) {
@@ -113,18 +129,21 @@ void Executor::run(const Batch& batch) {
 // a missing column or variable fails the batch before anything ran. Statements on tables that do
 // not exist yet are left to run time (deferred name resolution).
 bool Executor::compile(const Batch& batch, Frame scope, DoneKind failKind) {
-    s_.frames().push_back(std::move(scope));
-    try {
-        compileList(batch.statements);
-    } catch (const std::pair<SqlError, int>& failure) {
-        s_.frames().pop_back();
-        reportError(failure.first, failure.second);
-        anyDone_ = true;
-        sink_.done(failKind, true, std::nullopt);
-        return false;
+    std::optional<std::pair<SqlError, int>> failure;
+    {
+        FrameGuard guard(s_.frames(), std::move(scope));
+        try {
+            compileList(batch.statements);
+        } catch (const std::pair<SqlError, int>& f) {
+            failure = f;
+        }
     }
-    s_.frames().pop_back();
-    return true;
+    if (!failure) return true;
+    // Reported from the caller's frame: the message names the caller's procedure.
+    reportError(failure->first, failure->second);
+    anyDone_ = true;
+    sink_.done(failKind, true, std::nullopt);
+    return false;
 }
 
 void Executor::compileList(const std::vector<StmtPtr>& list) {
@@ -195,14 +214,8 @@ void Executor::compileOne(const Statement& st) {
         Frame frame;
         frame.procedure = st.name;
         for (const auto& p : st.params) frame.variables[upperAscii(p.name)] = Variable{p.type, std::monostate{}};
-        s_.frames().push_back(std::move(frame));
-        try {
-            compileList(st.body);
-        } catch (...) {
-            s_.frames().pop_back();
-            throw;
-        }
-        s_.frames().pop_back();
+        FrameGuard guard(s_.frames(), std::move(frame));
+        compileList(st.body);
         break;
     }
     default: break;
@@ -978,7 +991,7 @@ void Executor::fillDefaults(const std::vector<ProcParam>& params, const std::vec
 // Runs a procedure body in its own frame; its statements report DONEINPROC.
 Executor::ProcOutcome Executor::runBody(const std::vector<StmtPtr>& body, Frame frame) {
     SavedOptions saved{s_};
-    s_.frames().push_back(std::move(frame));
+    FrameGuard guard(s_.frames(), std::move(frame));
     int savedStatus = returnStatus_;
     returnStatus_ = 0;
     bool failed = false;
@@ -987,12 +1000,10 @@ Executor::ProcOutcome Executor::runBody(const std::vector<StmtPtr>& body, Frame 
     } catch (const Abort&) {
         failed = true;
     } catch (...) {
-        s_.frames().pop_back();
         returnStatus_ = savedStatus;
         throw;
     }
-    ProcOutcome out{failed && returnStatus_ == 0 ? -6 : returnStatus_, failed, std::move(s_.frames().back())};
-    s_.frames().pop_back();
+    ProcOutcome out{failed && returnStatus_ == 0 ? -6 : returnStatus_, failed, std::move(guard.frame())};
     returnStatus_ = savedStatus;
     return out;
 }

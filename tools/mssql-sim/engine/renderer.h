@@ -90,9 +90,39 @@ private:
 
     RenderedQuery selectIn(const Select& s, Scope* parent);
     RenderedQuery selectCore(const Select& s, Scope* parent, bool withOrder);
+    // selectCore by clause
+    struct SelectColumn {
+        std::string sql;
+        OutColumn col;
+    };
+    std::string clauses(const Select& s, Scope& sc);
+    std::vector<SelectColumn> selectList(const Select& s, Scope& sc, std::vector<bool>& outerItems);
+    void expandStar(const SelectItem& it, Scope& sc, std::vector<SelectColumn>& items);
+    void checkSelectList(const Select& s, Scope& sc, const std::vector<SelectColumn>& items);
+    static std::string itemAlias(const std::vector<SelectColumn>& items, size_t i);
+    std::string plainSelect(const Select& s, const std::vector<SelectColumn>& items, const std::string& tail);
+    std::string wrappedSelect(const Select& s, const Scope& sc, const std::vector<SelectColumn>& items,
+                              const std::vector<bool>& outerItems, const std::string& tail);
+    std::string orderBy(const Select& s, Scope& sc, const std::vector<SelectColumn>& items);
     std::string from(const std::vector<FromTerm>& terms, Scope& sc);
     std::string tableRef(const TableRef& r, Scope& sc);
     std::string expr(const Expr& e, Scope& sc, SqlType& type);
+    // expr by kind of expression
+    std::string literal(const Expr& e, SqlType& type);
+    std::string unary(const Expr& e, Scope& sc, SqlType& type);
+    std::string binary(const Expr& e, Scope& sc, SqlType& type);
+    std::string dateArithmetic(const std::string& op, const std::string& a, const SqlType& ta, const std::string& b,
+                               const SqlType& tb, SqlType& type);
+    std::string arithmetic(const std::string& op, std::string a, const SqlType& ta, std::string b, const SqlType& tb,
+                           SqlType& type);
+    std::string cast(const Expr& e, Scope& sc, SqlType& type);
+    std::string caseExpr(const Expr& e, Scope& sc, SqlType& type);
+    std::string subquery(const Expr& e, Scope& sc, SqlType& type);
+    std::string inList(const Expr& e, Scope& sc, SqlType& type);
+    std::string inSubquery(const Expr& e, Scope& sc, SqlType& type);
+    std::string between(const Expr& e, Scope& sc, SqlType& type);
+    std::string like(const Expr& e, Scope& sc, SqlType& type);
+    struct Call;  // a built-in function call; renderer.cpp renders each function in a member of it
     std::string func(const Expr& e, Scope& sc, SqlType& type);
     std::string compare(const std::string& op, const Expr& a, const Expr& b, Scope& sc);
     std::string bind(const SqlValue& v);
