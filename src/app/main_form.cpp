@@ -32,8 +32,6 @@ QString valueOfName(const QStringList& entries, const QString& aName) {
     return {};
 }
 
-QString twoDigits(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
-
 }  // namespace
 
 MainFormServices defaultServices(TrayIcon& tray, const Clock& clock, TaskEntry& taskEntry) {
@@ -53,14 +51,16 @@ MainFormServices defaultServices(TrayIcon& tray, const Clock& clock, TaskEntry& 
 }
 
 MainForm::MainForm(MainFormServices services, QWidget* parent)
-    : QWidget(parent, Qt::FramelessWindowHint), services_(std::move(services)) {
+    : QWidget(parent, Qt::FramelessWindowHint),
+      services_(std::move(services)),
+      running_(new task::RunningTask(*services_.clock, this)) {
     setObjectName(QStringLiteral("frKorvitanMainForm"));
     setWindowTitle(QStringLiteral("Korvitan"));
 
     actionTaskEntry_ = new QAction(QStringLiteral("Evidence"), this);
     actionTaskEntry_->setObjectName(QStringLiteral("ActionKorvitan"));
     actionTaskEntry_->setEnabled(false);  // enabled while the connection is open
-    connect(actionTaskEntry_, &QAction::triggered, this, [this] { openTaskEntry(actionTaskEntry_); });
+    connect(actionTaskEntry_, &QAction::triggered, this, [this] { openTaskEntry(); });
     actionQuit_ = new QAction(QStringLiteral("Ukončit"), this);
     actionQuit_->setObjectName(QStringLiteral("ActionUkoncit"));
     connect(actionQuit_, &QAction::triggered, this, &MainForm::closeForm);
@@ -71,7 +71,7 @@ MainForm::MainForm(MainFormServices services, QWidget* parent)
     actionEdit_ = trayMenu_->addAction(QStringLiteral("Editovat"));
     actionEdit_->setObjectName(QStringLiteral("Editovat1"));
     actionEdit_->setEnabled(false);
-    connect(actionEdit_, &QAction::triggered, this, [this] { openTaskEntry(actionEdit_); });
+    connect(actionEdit_, &QAction::triggered, this, [this] { openTaskEntry(true); });
     actionInfo_ = trayMenu_->addAction(QStringLiteral("Info okno"));
     actionInfo_->setObjectName(QStringLiteral("Infookno1"));
     actionInfo_->setEnabled(false);
@@ -84,30 +84,23 @@ MainForm::MainForm(MainFormServices services, QWidget* parent)
     trayMenu_->addSeparator()->setObjectName(QStringLiteral("N2"));
     trayMenu_->addAction(actionQuit_);
 
-    reminderTimer_ = new QTimer(this);
-    reminderTimer_->setObjectName(QStringLiteral("TimerVarovani"));
-    questionTimer_ = new QTimer(this);
-    questionTimer_->setObjectName(QStringLiteral("TimerVarovaniZmena"));
-    TimerCas = new QTimer(this);
-    TimerCas->setObjectName(QStringLiteral("TimerCas"));
-    TimerCas->setInterval(500);
-    connect(reminderTimer_, &QTimer::timeout, this, &MainForm::askStillWorking);
-    connect(questionTimer_, &QTimer::timeout, this, &MainForm::askElapsedTime);
-    connect(TimerCas, &QTimer::timeout, this, &MainForm::tickClock);
+    clockTimer_ = new QTimer(this);
+    clockTimer_->setObjectName(QStringLiteral("TimerCas"));
+    clockTimer_->setInterval(500);
+    connect(&running_->reminderTimer(), &QTimer::timeout, this, &MainForm::askStillWorking);
+    connect(&running_->questionTimer(), &QTimer::timeout, this, &MainForm::askElapsedTime);
+    connect(clockTimer_, &QTimer::timeout, this, &MainForm::tickClock);
 
     journal_ = std::make_unique<journal::Journal>(SQL);
     initialise();
     warningWindow_ = std::make_unique<windows::WarningWindow>();
     configDialog_ = std::make_unique<windows::ConfigDialog>();
-    TimerCas->start();
+    clockTimer_->start();
 }
 
 MainForm::~MainForm() { SQL.close(); }
 
 void MainForm::initialise() {
-    prerusenoAutomatem_ = false;
-    pauseEnable_ = false;
-    pauseText_ = QStringLiteral("Přerušit");
     services_.tray->setHint(QString());
     services_.tray->setMenu(trayMenu_);
     services_.tray->onActivate([this] { actionTaskEntry_->trigger(); });
@@ -121,10 +114,6 @@ void MainForm::initialise() {
     loadConnectionIni();
     updateTrayHint();
     QMetaObject::invokeMethod(this, &MainForm::signIn, Qt::QueuedConnection);
-    bpauza = encodeTime(12, 0, 0);
-    epauza = encodeTime(12, 30, 0);
-    bpreruseni = bpauza - encodeTime(0, 0, 2).value;
-    epreruseni = epauza - encodeTime(0, 0, 2).value;
 }
 
 void MainForm::loadConnectionIni() {
@@ -196,7 +185,7 @@ void MainForm::signIn() {
         if (commandLineHasN())
             loadOpenTask();
         else
-            openTaskEntry(actionTaskEntry_);
+            openTaskEntry();
     });
 }
 
@@ -230,15 +219,15 @@ void MainForm::loadUserCfg() {
 
 void MainForm::initAfterLogin() {
     actionConfiguration_->setEnabled(true);
-    infoWindow_ = std::make_unique<windows::InfoWindow>(infoAlwaysOnTop_, [this](QObject* sender) { openTaskEntry(sender); });
+    infoWindow_ = std::make_unique<windows::InfoWindow>(infoAlwaysOnTop_, [this](QObject*) { openTaskEntry(); });
     infoWindow_->rememberPlacement(windows::placementKey(sqlServerName_, sqldbName_, login_));
     if (infoPovolit_) {
         actionInfo_->setEnabled(true);
         if (infoZobrazAutomaticky_) openInfoWindow();
     }
     // Both stay stopped until the task entry form starts a task.
-    windows::setReminderInterval(*reminderTimer_, varovaniProdleva_);
-    windows::setReminderInterval(*questionTimer_, varovaniVyberZakazky_);
+    windows::setReminderInterval(running_->reminderTimer(), varovaniProdleva_);
+    windows::setReminderInterval(running_->questionTimer(), varovaniVyberZakazky_);
 
     typyCinnosti_.clear();
     const QStringList section =
@@ -252,46 +241,36 @@ void MainForm::initAfterLogin() {
         typyCinnosti_ << QStringLiteral("%1=%2").arg(getNameOfValue(section, name), name);
 }
 
-void MainForm::openTaskEntry(QObject* Sender) {
+void MainForm::openTaskEntry(bool forEditing) {
     if (!SQL.isOpen() || closed_) return;
     TaskEntry& entry = *services_.taskEntry;
-    if (entry.isActivated()) return;  // the form is on screen: every further request waits for it
+    if (entry.isShown()) return;  // the form is on screen: every further request waits for it
     guarded([&] {
         loadOpenTask();
-        editace_ = Sender == actionEdit_;
+        editace_ = forEditing;
         if (entry.isTiming()) {  // the form exists but is hidden and timing: let it carry on
-            pauseEnable_ = false;
-            entry.setPauseAndEditMode(false, editace_);
+            running_->setPauseAllowed(false);
+            entry.setPauseAndEditMode(editace_);
             return;
         }
-        TaskEntryRequest r;
-        r.sql = &SQL;
-        r.userFullName = userFullName_;
-        r.typyCinnosti = &typyCinnosti_;
-        r.values = {task_.booking.idZakazka, task_.booking.idKmenZbozi, task_.booking.idOrg,   task_.booking.idStredisko,
-                    task_.booking.idProjekt,      task_.booking.typCinnosti, task_.booking.poznamka};
-        r.casZahajeni = task_.casZahajeni;
-        r.pauseEnable = &pauseEnable_;
-        r.pauseText = &pauseText_;
-        r.editace = editace_;
-        r.prerusenoAutomatem = prerusenoAutomatem_;
-        const bool accepted = entry.go(*this, r);
-        bool again = false;
-        if (accepted) {
-            if (r.dokonceno) {
+        const TaskEntryResult result = entry.run(*this, *running_, SQL, {userFullName_, typyCinnosti_, editace_});
+        switch (result.outcome) {
+            case task::TaskOutcome::Completed:
                 closeOpenTask(true);
-                casVarovaniZmena_ = DateTime();
+                running_->setQuestionTime(DateTime());
                 loadOpenTask();
-                again = true;
-            } else if (editace_) {
-                updateOpenTask(r.values);
-            } else {
-                startTask(r.values);
-            }
+                // The form opens at once, empty, for the next task.
+                openTaskEntry();
+                break;
+            case task::TaskOutcome::Saved:
+                updateOpenTask(result.booking);
+                break;
+            case task::TaskOutcome::Started:
+                startTask(result.booking);
+                break;
+            case task::TaskOutcome::Cancelled:
+                break;
         }
-        prerusenoAutomatem_ = r.prerusenoAutomatem;
-        // After a completion the form opens at once, empty, for the next task.
-        if (again) openTaskEntry(this);
     });
 }
 
@@ -299,24 +278,28 @@ void MainForm::refreshInfo(const windows::InfoSource* form, bool zahajeni) {
     if (infoWindow_) infoWindow_->refreshInfo(form, zahajeni);
 }
 
-void MainForm::ShowError(const QString& text) { services_.message(text, MessageType::Error, MessageButton::OK); }
+void MainForm::showError(const QString& text) { services_.message(text, MessageType::Error, MessageButton::OK); }
 
 void MainForm::createJournalTable() { journal_->createJournalTable(); }
 
 void MainForm::loadOpenTask() {
-    task_ = journal::OpenTask{};
-    task_ = journal_->loadOpenTask();
+    running_->setOpenTask({});
+    running_->setOpenTask(journal_->loadOpenTask());
     updateTrayHint();
 }
 
-void MainForm::startTask(const journal::Booking& v) {
-    journal_->startTask(v, pause_, casVarovaniZmena_);
+void MainForm::startTask(const journal::Booking& booking) {
+    DateTime questionTime = running_->questionTime();
+    journal_->startTask(booking, running_->pauseAccounting(), questionTime);
+    running_->setQuestionTime(questionTime);
     loadOpenTask();
 }
 
-void MainForm::updateOpenTask(const journal::Booking& v) { journal_->updateOpenTask(v); }
+void MainForm::updateOpenTask(const journal::Booking& booking) { journal_->updateOpenTask(booking); }
 
-void MainForm::closeOpenTask(bool aDokonceno) { journal_->closeOpenTask(aDokonceno, pause_, casVarovaniZmena_); }
+void MainForm::closeOpenTask(bool dokonceno) {
+    journal_->closeOpenTask(dokonceno, running_->pauseAccounting(), running_->questionTime());
+}
 
 void MainForm::updateTrayHint() {
     QString hint = QStringLiteral(">>> ") + applicationTitle() + QStringLiteral(" <<<\r");
@@ -324,16 +307,12 @@ void MainForm::updateTrayHint() {
         hint += kNotSignedIn;
     } else {
         hint += QStringLiteral("Uživatel: ") + userFullName_;
-        if (task_.id > 0) {
+        const journal::OpenTask& task = running_->openTask();
+        if (task.isOpen()) {
             hint += QStringLiteral("\r\rTyp činnosti: ") +
-                    trim(valueOfName(typyCinnosti_, QString::number(task_.booking.typCinnosti))) + u'\r';
-            const DateTime now = services_.clock->now();
-            const double running = pause_.casPreruseni.value != 0 ? now - pause_.casPreruseni : 0.0;
-            const double net = (now - task_.casZahajeni) - (pause_.dobaPreruseni + running);
-            const qint64 seconds = static_cast<qint64>(std::trunc(net * kSecondsPerDay + 1e-6));
-            hint += QStringLiteral("Čas: %1:%2:%3")
-                        .arg(seconds / 3600)
-                        .arg(twoDigits(seconds / 60 % 60), twoDigits(seconds % 60));
+                    trim(valueOfName(typyCinnosti_, QString::number(task.booking.typCinnosti))) + u'\r';
+            hint += QStringLiteral("Čas: ") +
+                    task::durationText(running_->netElapsed(services_.clock->now()), u":");
         }
     }
     hint_ = hint;
@@ -341,7 +320,7 @@ void MainForm::updateTrayHint() {
 }
 
 void MainForm::closeRunningTask() {
-    if (!SQL.isOpen() || task_.id <= 0) return;
+    if (!SQL.isOpen() || !running_->openTask().isOpen()) return;
     try {
         closeOpenTask(false);
     } catch (const std::exception&) {  // the program must be able to end even without its server
@@ -351,9 +330,9 @@ void MainForm::closeRunningTask() {
 void MainForm::closeForm() {
     if (closed_) return;
     closed_ = true;
-    TimerCas->stop();
-    reminderTimer_->stop();
-    questionTimer_->stop();
+    clockTimer_->stop();
+    running_->reminderTimer().stop();
+    running_->questionTimer().stop();
     {
         std::optional<ShutdownDeadline> deadline;
         if (services_.shutdownOverdue) deadline.emplace(services_.shutdownLimit, services_.shutdownOverdue);
@@ -396,27 +375,27 @@ void MainForm::applySettings(const windows::UserSettings& s) {
 
 void MainForm::askStillWorking() {
     if (warningWindow_->isVisible()) return;  // the other question is on screen: try a full interval later
-    reminderTimer_->stop();
+    running_->reminderTimer().stop();
     warningWindow_->prepare(QStringLiteral("Stále rozpracováno?"), infoWindow_ ? infoWindow_->infoText() : QString());
     if (warningWindow_->exec() == mrYes)
-        armIfSet(*reminderTimer_);  // the interval may have become 0 while the question was open
+        armIfSet(running_->reminderTimer());  // the interval may have become 0 while the question was open
     else
-        openTaskEntry(this);
+        openTaskEntry();
 }
 
 void MainForm::askElapsedTime() {
     if (warningWindow_->isVisible()) return;
-    questionTimer_->stop();
+    running_->questionTimer().stop();
     warningWindow_->prepare(QStringLiteral("Chcete uplynulou dobu evidovat na tento úkol?"),
                        infoWindow_ ? infoWindow_->infoText() : QString());
     if (warningWindow_->exec() == mrYes) {
-        casVarovaniZmena_ = DateTime();
-        armIfSet(*questionTimer_);
+        running_->setQuestionTime(DateTime());
+        armIfSet(running_->questionTimer());
     } else {
         // From now on the time belongs to whatever task the user picks next.
-        casVarovaniZmena_ = services_.clock->now();
-        pauseEnable_ = false;
-        openTaskEntry(this);
+        running_->setQuestionTime(services_.clock->now());
+        running_->setPauseAllowed(false);
+        openTaskEntry();
     }
 }
 
@@ -426,16 +405,13 @@ void MainForm::tickClock() {
     // current instead.
     updateTrayHint();
     // The form's own clock makes the lunch break; it runs only while the form is open, so the form
-    // is opened two seconds before each edge.
-    const QTime now = toQDateTime(services_.clock->now()).time();
-    const auto atSecond = [&now](DateTime t) {
-        const QTime edge = toQDateTime(t).time();
-        return now.hour() == edge.hour() && now.minute() == edge.minute() && now.second() == edge.second();
-    };
-    const bool beforeBreak = atSecond(bpreruseni) && pauseText_ == QStringLiteral("Přerušit");
-    const bool beforeEnd =
-        !beforeBreak && atSecond(epreruseni) && pauseText_ == QStringLiteral("Pokračovat") && prerusenoAutomatem_;
-    if ((beforeBreak || beforeEnd) && !services_.taskEntry->isRunning()) openTaskEntry(this);
+    // is opened (or brought to the front) two seconds before each edge.
+    const DateTime soon = services_.clock->now() + 2 * kOneSecond;
+    if (running_->lunchBreakEdge(soon) == task::RunningTask::LunchBreakEdge::None) return;
+    if (services_.taskEntry->isOpen())
+        services_.taskEntry->bringToFront();
+    else
+        openTaskEntry();
 }
 
 }  // namespace korvitan::app

@@ -18,6 +18,7 @@
 #include "db/sql_session.h"
 #include "app/task_entry.h"
 #include "journal/journal.h"
+#include "task/running_task.h"
 #include "task/task_host.h"
 #include "windows/info_window.h"
 #include "windows/config_dialog.h"
@@ -59,9 +60,12 @@ public:
     // The journal, with the main form's fields kept in step.
     void createJournalTable();
     void loadOpenTask();
-    void startTask(const journal::Booking& v);
-    void updateOpenTask(const journal::Booking& v);
+    void startTask(const journal::Booking& booking);
+    void updateOpenTask(const journal::Booking& booking);
     void closeOpenTask(bool dokonceno);
+
+    task::RunningTask& runningTask() { return *running_; }
+    const task::RunningTask& runningTask() const { return *running_; }
 
     void updateTrayHint();
     const QString& trayHint() const { return hint_; }
@@ -82,24 +86,20 @@ public:
     void applySettings(const windows::UserSettings& s) override;
     qint32 employeeID() const override { return IDZamestnance; }
     db::SqlSession& Session() override { return SQL; }
-    QTimer& reminderTimer() override { return *reminderTimer_; }
-    QTimer& QuestionTimer() override { return *questionTimer_; }
+    QTimer& reminderTimer() override { return running_->reminderTimer(); }
+    QTimer& QuestionTimer() override { return running_->questionTimer(); }
     void setInfoActionEnabled(bool enabled) override { actionInfo_->setEnabled(enabled); }
     void showInfoWindow() override { openInfoWindow(); }
     void showMessage(const QString& text) override;
 
     // TaskHost
-    const Clock& workstationClock() const override { return *services_.clock; }
-    journal::PauseState& pauseAccounting() override { return pause_; }
-    DateTime lunchBreakStart() const override { return bpauza; }
-    DateTime lunchBreakEnd() const override { return epauza; }
     void setEditActionEnabled(bool enabled) override { actionEdit_->setEnabled(enabled); }
     void refreshInfo(const windows::InfoSource* form, bool zahajeni) override;
-    void ShowError(const QString& text) override;
+    void showError(const QString& text) override;
 
     // Opens the task entry form for the open task (or a new one) and writes the user's decision
-    // to the journal. Ignored while the form is on screen. Sender actionEdit_ opens it for editing.
-    void openTaskEntry(QObject* Sender);
+    // to the journal. Ignored while the form is on screen. "Editovat" opens it for editing.
+    void openTaskEntry(bool forEditing = false);
     bool isClosed() const { return closed_; }
 
     // State, read by the forms and by tests.
@@ -114,16 +114,9 @@ public:
     bool infoZobrazAutomaticky_ = false;
     int varovaniProdleva_ = 0;
     int varovaniVyberZakazky_ = 0;
-    bool pauseEnable_ = false;
     bool editace_ = false;
-    journal::OpenTask task_;
     qint32 IDZamestnance = 0;
     bool infoAlwaysOnTop_ = false;
-    journal::PauseState pause_;
-    DateTime casVarovaniZmena_;
-    QString pauseText_;
-    DateTime bpauza, bpreruseni, epauza, epreruseni;
-    bool prerusenoAutomatem_ = false;
     QString login_;  // the login the session was opened with
 
     QMenu* trayMenu_ = nullptr;
@@ -132,9 +125,7 @@ public:
     QAction* actionEdit_ = nullptr;
     QAction* actionInfo_ = nullptr;
     QAction* actionConfiguration_ = nullptr;
-    QTimer* reminderTimer_ = nullptr;
-    QTimer* questionTimer_ = nullptr;
-    QTimer* TimerCas = nullptr;
+    QTimer* clockTimer_ = nullptr;
     std::unique_ptr<windows::InfoWindow> infoWindow_;  // made after the sign-in
     std::unique_ptr<windows::WarningWindow> warningWindow_;
     std::unique_ptr<windows::ConfigDialog> configDialog_;
@@ -153,6 +144,7 @@ private:
     void guarded(const std::function<void()>& handler);
 
     MainFormServices services_;
+    task::RunningTask* const running_;
     std::unique_ptr<journal::Journal> journal_;
     QString hint_;
     QString iniWarning_;  // a bad value in Korvitan.ini, shown before the sign-in

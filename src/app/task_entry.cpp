@@ -1,21 +1,35 @@
 #include "task_entry.h"
 
-#include "task/task_form.h"
+#include <memory>
+#include <stdexcept>
 
 namespace korvitan::app {
 
-using task::TaskForm;
+bool TaskEntryForm::isShown() const { return form_ && form_->isVisible(); }
 
-bool TaskEntryForm::isActivated() const { return TaskForm::isActivated(); }
-bool TaskEntryForm::isTiming() const { return TaskForm::isTiming(); }
-bool TaskEntryForm::isRunning() { return TaskForm::isRunning(); }
-void TaskEntryForm::setPauseAndEditMode(bool pauseEnable, bool aEditace) { TaskForm::setPauseAndEditMode(pauseEnable, aEditace); }
+bool TaskEntryForm::isTiming() const { return form_ && form_->isTiming(); }
 
-bool TaskEntryForm::go(task::TaskHost& host, TaskEntryRequest& r) {
-    journal::Booking& v = r.values;
-    return TaskForm::go(host, *r.sql, r.userFullName, *r.typyCinnosti, v.idZakazka, v.idKmenZbozi, v.idOrg,
-                               v.idStredisko, v.idProjekt, v.typCinnosti, v.poznamka, r.casZahajeni, *r.pauseEnable,
-                               *r.pauseText, r.editace, r.prerusenoAutomatem, r.dokonceno);
+void TaskEntryForm::bringToFront() {
+    if (!form_) return;
+    form_->setWindowState(form_->windowState() & ~Qt::WindowMinimized);
+    form_->raise();
+    form_->activateWindow();
+}
+
+void TaskEntryForm::setPauseAndEditMode(bool editace) {
+    if (form_) form_->setPauseAndEditMode(editace);
+}
+
+TaskEntryResult TaskEntryForm::run(task::TaskHost& host, task::RunningTask& running, db::SqlSession& sql,
+                                   const task::TaskFormInputs& inputs) {
+    if (form_) throw std::logic_error("the task entry form is open already");
+    const auto form = std::make_unique<task::TaskForm>(host, running, sql, inputs);
+    form_ = form.get();
+    form->exec();
+    TaskEntryResult result{form->outcome(), {}};
+    if (result.outcome == task::TaskOutcome::Started || result.outcome == task::TaskOutcome::Saved)
+        result.booking = form->booking();
+    return result;
 }
 
 }  // namespace korvitan::app

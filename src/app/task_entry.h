@@ -2,49 +2,51 @@
 // the user's answers without a window.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
-#include "common/datetime.h"
 #include "db/sql_session.h"
 #include "journal/journal.h"
+#include "task/running_task.h"
+#include "task/task_form.h"
 #include "task/task_host.h"
 
 namespace korvitan::app {
 
-// go's parameters: values in, the user's decision out.
-struct TaskEntryRequest {
-    db::SqlSession* sql = nullptr;
-    QString userFullName;
-    const QStringList* typyCinnosti = nullptr;
-    journal::Booking values;  // in and out
-    DateTime casZahajeni;
-    bool* pauseEnable = nullptr;  // the main form's own fields: the form's pause state flows back
-    QString* pauseText = nullptr;
-    bool editace = false;
-    bool prerusenoAutomatem = false;  // in and out
-    bool dokonceno = false;           // out
+// What the user decided in the form: the outcome and, when started or saved, the task.
+struct TaskEntryResult {
+    task::TaskOutcome outcome = task::TaskOutcome::Cancelled;
+    journal::Booking booking;
 };
 
 class TaskEntry {
 public:
     virtual ~TaskEntry() = default;
-    virtual bool isActivated() const = 0;  // the form exists and is shown
-    virtual bool isTiming() const = 0;     // the form exists and its stopwatch runs
-    virtual bool isRunning() = 0;          // the form exists; it is brought to the front
-    virtual void setPauseAndEditMode(bool pauseEnable, bool aEditace) = 0;
-    // Shows the form modally; true when the user accepted (started, saved or completed).
-    virtual bool go(task::TaskHost& host, TaskEntryRequest& request) = 0;
+    virtual bool isOpen() const = 0;    // the form exists
+    virtual bool isShown() const = 0;   // the form exists and is shown
+    virtual bool isTiming() const = 0;  // the form exists and its stopwatch runs
+    virtual void bringToFront() = 0;    // when the form exists
+    // When the form exists: its pause button as the running task allows it, then the edit mode.
+    virtual void setPauseAndEditMode(bool editace) = 0;
+    // Shows the form modally for the running task; an error while loading reaches the caller.
+    virtual TaskEntryResult run(task::TaskHost& host, task::RunningTask& running, db::SqlSession& sql,
+                                const task::TaskFormInputs& inputs) = 0;
 };
 
-// The real task entry form.
+// The real task entry form, held while it is open.
 class TaskEntryForm final : public TaskEntry {
 public:
-    bool isActivated() const override;
+    bool isOpen() const override { return !form_.isNull(); }
+    bool isShown() const override;
     bool isTiming() const override;
-    bool isRunning() override;
-    void setPauseAndEditMode(bool pauseEnable, bool aEditace) override;
-    bool go(task::TaskHost& host, TaskEntryRequest& r) override;
+    void bringToFront() override;
+    void setPauseAndEditMode(bool editace) override;
+    TaskEntryResult run(task::TaskHost& host, task::RunningTask& running, db::SqlSession& sql,
+                        const task::TaskFormInputs& inputs) override;
+
+private:
+    QPointer<task::TaskForm> form_;
 };
 
 }  // namespace korvitan::app

@@ -36,8 +36,6 @@ using lookup::LookupEdit;
 
 namespace {
 
-TaskForm* frKorvitanForm = nullptr;
-
 QString Text(const Variant& v) { return varCoalesce(v, Variant(QString())).toString(); }
 
 QFont Tahoma(int pixels, bool bold = false) {
@@ -71,72 +69,11 @@ QGroupBox* LookupGroup(QWidget* parent, const QString& title, const QString& num
 
 }  // namespace
 
-// --- class functions ---------------------------------------------------------------------------
-
-TaskForm* TaskForm::instance() { return frKorvitanForm; }
-
-bool TaskForm::isActivated() { return frKorvitanForm != nullptr && frKorvitanForm->isVisible(); }
-
-bool TaskForm::isTiming() { return frKorvitanForm != nullptr && frKorvitanForm->TimerStopky->isActive(); }
-
-bool TaskForm::isRunning() {
-    if (frKorvitanForm == nullptr) return false;
-    bringToFront(frKorvitanForm);
-    return true;
-}
-
-void TaskForm::setPauseAndEditMode(bool pauseEnable, bool editace) {
-    if (frKorvitanForm == nullptr) return;
-    frKorvitanForm->B_Pause->setEnabled(pauseEnable);
-    frKorvitanForm->setEditMode(editace);
-}
-
-void TaskForm::bringToFront(QWidget* handle) {
-    if (handle == nullptr) return;
-    QWidget* window = handle->window();
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->raise();
-    window->activateWindow();
-}
-
-void TaskForm::closeForm() {
-    if (frKorvitanForm != nullptr) frKorvitanForm->reject();
-}
-
-bool TaskForm::go(TaskHost& host, db::SqlSession& sql, const QString& userFullName,
-                         const QStringList& typyCinnosti, qint32& idZakazka, qint32& idKmenZbozi, qint32& aIDOrg,
-                         qint32& idStredisko, qint32& idno, qint32& aTypCinnosti, QString& poznamka,
-                         DateTime casZahajeni, bool& aPauseEnable, QString& aPauseText, bool editace,
-                         bool& prerusenoAutomatem, bool& dokonceno) {
-    if (frKorvitanForm != nullptr) throw std::logic_error("the task entry form is open already");
-    const auto form = std::make_unique<TaskForm>(host, sql);
-    frKorvitanForm = form.get();
-    const auto forget = qScopeGuard([] { frKorvitanForm = nullptr; });
-
-    form->prepare(userFullName, typyCinnosti, idZakazka, idKmenZbozi, aIDOrg, idStredisko, idno, aTypCinnosti,
-                  poznamka, casZahajeni, aPauseEnable, aPauseText, editace, prerusenoAutomatem);
-    const int r = form->exec();
-
-    dokonceno = form->dokonceno_;
-    prerusenoAutomatem = form->prerusenoAutomatem_();
-    aPauseEnable = form->pauseEnable_;
-    aPauseText = form->pauseText_();
-    if (r == mrOk && !form->dokonceno_) {
-        idZakazka = form->idZakazka_;
-        idKmenZbozi = form->idKmenZbozi_;
-        aIDOrg = form->idOrg_;
-        idStredisko = form->idStredisko_;
-        idno = form->idPro_;
-        poznamka = form->MemoPoznamka->toPlainText();
-        aTypCinnosti = form->typCinnosti();
-    }
-    return r == mrOk;
-}
-
 // --- construction ------------------------------------------------------------------------------
 
-TaskForm::TaskForm(TaskHost& host, db::SqlSession& sql, QWidget* parent)
-    : QDialog(parent), host_(host), SQL(sql), pause_(host) {
+TaskForm::TaskForm(TaskHost& host, RunningTask& running, db::SqlSession& sql, const TaskFormInputs& inputs,
+                   QWidget* parent)
+    : QDialog(parent), host_(host), running_(running), SQL(sql) {
     setObjectName(QStringLiteral("frKorvitanForm"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -153,6 +90,9 @@ TaskForm::TaskForm(TaskHost& host, db::SqlSession& sql, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     updateStartEnabled();
+
+    connect(&running_, &RunningTask::changed, this, &TaskForm::showProgress);
+    load(inputs);
 }
 
 TaskForm::~TaskForm() {
@@ -270,7 +210,7 @@ void TaskForm::createControls() {
     ButtonOk = new QPushButton(ActionZahajit->text(), this);
     ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
     ButtonOk->setDefault(true);
-    B_Pause = new QPushButton(kPrerusit, this);
+    B_Pause = new QPushButton(pauseCaption(Progress::Running), this);
     B_Pause->setObjectName(QStringLiteral("B_Pause"));
     B_Pause->setEnabled(false);
     B_Pause->setAutoDefault(false);
@@ -431,22 +371,27 @@ void TaskForm::createLookups() {
 
 // --- loading -----------------------------------------------------------------------------------
 
-void TaskForm::prepare(const QString& userFullName, const QStringList& typyCinnosti, qint32 idZakazka,
-                              qint32 idKmenZbozi, qint32 aIDOrg, qint32 idStredisko, qint32 idno,
-                              qint32 aTypCinnosti, const QString& poznamka, DateTime casZahajeni,
-                              bool aPauseEnable, const QString& aPauseText, bool editace, bool prerusenoAutomatem) {
-    dokonceno_ = false;
+void TaskForm::load(const TaskFormInputs& inputs) {
     StatusPanel0->setText(getVersionText());
-    StatusPanel1->setText(QStringLiteral("Uživatel: ") + userFullName);
-    typyCinnosti_ = typyCinnosti;
+    StatusPanel1->setText(QStringLiteral("Uživatel: ") + inputs.userFullName);
+    typyCinnosti_ = inputs.typyCinnosti;
     for (const QString& entry : typyCinnosti_) ComboBoxTypCinnosti->addItem(entry.mid(entry.indexOf(u'=') + 1));
-    loadValues(idZakazka, idKmenZbozi, aIDOrg, idStredisko, idno, aTypCinnosti, poznamka, casZahajeni,
-               aPauseEnable, aPauseText, false);
-    B_Pause->setEnabled(pauseEnable_);
-    B_Pause->setText(pauseText_());
-    setEditMode(editace);
+    loadValues(running_.openTask().booking, running_.openTask().casZahajeni, false);
+    B_Pause->setEnabled(running_.pauseAllowed());
+    showProgress();
+    setEditMode(inputs.editace);
     ListBoxZaznamy->loadRecentTasks(SQL, typyCinnosti_);
-    pause_.prerusenoAutomatem_ = prerusenoAutomatem;
+}
+
+void TaskForm::setPauseAndEditMode(bool editace) {
+    B_Pause->setEnabled(running_.pauseAllowed());
+    setEditMode(editace);
+}
+
+bool TaskForm::isTiming() const { return TimerStopky->isActive(); }
+
+journal::Booking TaskForm::booking() const {
+    return {idZakazka_, idKmenZbozi_, idOrg_, idStredisko_, idPro_, typCinnosti(), MemoPoznamka->toPlainText()};
 }
 
 void TaskForm::setEditMode(bool editace) {
@@ -458,27 +403,14 @@ void TaskForm::setEditMode(bool editace) {
     }
 }
 
-void TaskForm::loadValues(qint32 idZakazka, qint32 idKmenZbozi, qint32 aIDOrg, qint32 idStredisko,
-                                 qint32 idPro, qint32 aTypCinnosti, const QString& poznamka,
-                                 DateTime casZahajeni, bool aPauseEnable, const QString& aPauseText,
-                                 bool keepBaseline) {
-    idZakazka_ = idZakazka;
-    idKmenZbozi_ = idKmenZbozi;
-    idOrg_ = aIDOrg;
-    idStredisko_ = idStredisko;
-    idPro_ = idPro;
-    MemoPoznamka->setPlainText(poznamka);
+void TaskForm::loadValues(const journal::Booking& booking, DateTime casZahajeni, bool keepBaseline) {
+    idZakazka_ = booking.idZakazka;
+    idKmenZbozi_ = booking.idKmenZbozi;
+    idOrg_ = booking.idOrg;
+    idStredisko_ = booking.idStredisko;
+    idPro_ = booking.idProjekt;
+    MemoPoznamka->setPlainText(booking.poznamka);
     casZahajeni_ = casZahajeni;
-    pauseEnable_ = aPauseEnable;
-    pause_.pauseText_ = aPauseText;
-    if (!keepBaseline) {
-        old_IDZakazka_ = idZakazka_;
-        old_IDKmenZbozi_ = idKmenZbozi_;
-        old_IDOrg_ = idOrg_;
-        old_IDStredisko_ = idStredisko_;
-        old_IDPro_ = idPro_;
-        old_Poznamka_ = MemoPoznamka->toPlainText();
-    }
     if (casZahajeni_.value != 0) {
         TimerStopky->start();
         tickStopwatch();
@@ -486,9 +418,13 @@ void TaskForm::loadValues(qint32 idZakazka, qint32 idKmenZbozi, qint32 aIDOrg, q
         TimerStopky->stop();
     }
 
-    const QString name = activityName(typyCinnosti_, aTypCinnosti);
+    const QString name = activityName(typyCinnosti_, booking.typCinnosti);
     int idx = name.isEmpty() ? -1 : ComboBoxTypCinnosti->findText(name, Qt::MatchFixedString);
-    if (!keepBaseline) old_TypCinnostiItem_ = idx;
+    if (!keepBaseline) {
+        // The baseline is what the form shows: an activity the list lacks counts as none.
+        baseline_ = {idZakazka_, idKmenZbozi_, idOrg_, idStredisko_, idPro_, activityCode(idx),
+                     MemoPoznamka->toPlainText()};
+    }
     if (idx == -1 && ComboBoxTypCinnosti->count() > 0) idx = 0;
     ComboBoxTypCinnosti->setCurrentIndex(idx);
     if (idx >= 0) ComboBoxTypCinnosti->setEditText(ComboBoxTypCinnosti->itemText(idx));
@@ -508,8 +444,9 @@ int TaskForm::typCinnostiItemIndex() const {
     return idx >= 0 && ComboBoxTypCinnosti->currentText() == ComboBoxTypCinnosti->itemText(idx) ? idx : -1;
 }
 
-qint32 TaskForm::typCinnosti() const {
-    const int idx = typCinnostiItemIndex();
+qint32 TaskForm::typCinnosti() const { return activityCode(typCinnostiItemIndex()); }
+
+qint32 TaskForm::activityCode(int idx) const {
     if (idx < 0) return -1;
     bool ok = false;
     const qint32 code = getNameOfValue(typyCinnosti_, ComboBoxTypCinnosti->itemText(idx)).toInt(&ok);
@@ -559,10 +496,7 @@ void TaskForm::showRow(LookupPair& pair, const QString& statement) {
 
 void TaskForm::updateStartEnabled() {
     if (ActionZahajit == nullptr || ButtonOk == nullptr) return;  // still being built
-    const bool unchanged = idZakazka_ == old_IDZakazka_ && idKmenZbozi_ == old_IDKmenZbozi_ &&
-                           idOrg_ == old_IDOrg_ && idStredisko_ == old_IDStredisko_ && idPro_ == old_IDPro_ &&
-                           typCinnostiItemIndex() == old_TypCinnostiItem_ &&
-                           MemoPoznamka->toPlainText() == old_Poznamka_;
+    const bool unchanged = booking() == baseline_;
     ActionZahajit->setEnabled(!(casZahajeni_.value != 0 && unchanged));
     // ActionDokoncenoUpdate: completing is offered exactly when starting is not.
     ActionDokonceno->setEnabled(!ActionZahajit->isEnabled());
@@ -585,63 +519,47 @@ void TaskForm::startOrSave() {
     }
     // Saving an interrupted task leaves it interrupted: its pause keeps running and is
     // subtracted as usual, and the elapsed-time question stays off while it lasts.
-    const bool keepPause = editace_ && pause_.interrupted();
-    armIfSet(host_.reminderTimer());
-    if (!keepPause) armIfSet(host_.QuestionTimer());
+    const bool keepPause = editace_ && running_.isInterrupted();
+    armIfSet(running_.reminderTimer());
+    if (!keepPause) armIfSet(running_.questionTimer());
     host_.setEditActionEnabled(true);
-    pauseEnable_ = true;
-    if (!keepPause) setPauseText(kPrerusit);
+    running_.setPauseAllowed(true);
+    if (!keepPause) running_.setProgress(Progress::Running);
     host_.refreshInfo(this, true);
     if (!focusOk()) return;
-    done(mrOk);
+    outcome_ = editace_ ? TaskOutcome::Saved : TaskOutcome::Started;
+    accept();
 }
 
 void TaskForm::completeTask() {
     if (messageDlgCZ(QStringLiteral("Označit aktuální úkol za dokončený ?"), MessageType::Confirmation,
                      MessageButton::Yes | MessageButton::No | MessageButton::Cancel, this) != mrYes)
         return;
-    host_.reminderTimer().stop();
-    host_.QuestionTimer().stop();
+    running_.reminderTimer().stop();
+    running_.questionTimer().stop();
     host_.setEditActionEnabled(false);
-    pauseEnable_ = false;
-    setPauseText(kPrerusit);
+    running_.setPauseAllowed(false);
+    running_.setProgress(Progress::Running);
     host_.refreshInfo(nullptr, false);
-    dokonceno_ = true;
-    done(mrOk);
+    outcome_ = TaskOutcome::Completed;
+    accept();
 }
 
-void TaskForm::setPauseText(const QString& text) {
-    pause_.pauseText_ = text;
-    B_Pause->setText(text);
-}
+void TaskForm::showProgress() { B_Pause->setText(pauseCaption(running_.progress())); }
 
 void TaskForm::togglePause() {
-    pause_.toggle();
-    B_Pause->setText(pause_.pauseText_);
+    running_.togglePause();
     host_.refreshInfo(this, false);
 }
 
 void TaskForm::tickStopwatch() {
-    const DateTime now = host_.workstationClock().now();
-    LabelStopky->setText(stopwatchText(netElapsed(now, casZahajeni_, host_.pauseAccounting())));
+    LabelStopky->setText(stopwatchText(running_.netElapsed(running_.clock().now())));
 }
 
 void TaskForm::tickClock() {
-    const DateTime now = host_.workstationClock().now();
-    aktualniCas = DateTime(now.value - std::floor(now.value));
-    const QString text = timeOfDayText(aktualniCas);
-    LabelCas->setText(text);
-    switch (pause_.lunchBreakEdge(text)) {
-        case PauseClock::Edge::Interrupt:
-            togglePause();
-            pause_.prerusenoAutomatem_ = true;
-            break;
-        case PauseClock::Edge::Resume:
-            togglePause();
-            break;
-        case PauseClock::Edge::None:
-            break;
-    }
+    const DateTime now = running_.clock().now();
+    LabelCas->setText(timeOfDayText(now));
+    if (running_.followLunchBreak(now)) host_.refreshInfo(this, false);
 }
 
 void TaskForm::checkTypCinnosti() {
@@ -693,7 +611,10 @@ void TaskForm::takeRecentTask() {
 
 // --- toolkit glue ------------------------------------------------------------------------------
 
-void TaskForm::reject() { done(mrCancel); }
+void TaskForm::reject() {
+    outcome_ = TaskOutcome::Cancelled;
+    QDialog::reject();
+}
 
 bool TaskForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ComboBoxTypCinnosti && event->type() == QEvent::FocusOut) {
@@ -710,7 +631,7 @@ void TaskForm::guarded(const std::function<void()>& handler) {
         handler();
     } catch (...) {
         handlerFailed_ = true;
-        host_.ShowError(db::userErrorText(std::current_exception(), SQL));
+        host_.showError(db::userErrorText(std::current_exception(), SQL));
     }
 }
 
@@ -729,6 +650,6 @@ QString TaskForm::comboEditHEStredisko_NazevText() const { return ComboEditHEStr
 QString TaskForm::comboEditHEPro_CisloText() const { return ComboEditHEPro_Cislo->text(); }
 QString TaskForm::comboEditHEPro_nazevText() const { return ComboEditHEPro_nazev->text(); }
 QString TaskForm::memoPoznamkaText() const { return MemoPoznamka->toPlainText(); }
-QString TaskForm::pauseText() const { return pause_.pauseText_; }
+QString TaskForm::pauseText() const { return pauseCaption(running_.progress()); }
 
 }  // namespace korvitan::task

@@ -13,7 +13,7 @@
 #include "common/datetime.h"
 #include "lookup/lookup_edit.h"
 #include "task/lookup_pair.h"
-#include "task/pause_clock.h"
+#include "task/running_task.h"
 #include "task/recent_tasks.h"
 #include "task/task_host.h"
 #include "windows/info_source.h"
@@ -33,51 +33,40 @@ class SqlSession;
 
 namespace korvitan::task {
 
+// What the form is opened with.
+struct TaskFormInputs {
+    QString userFullName;
+    QStringList typyCinnosti;  // code=name, in the order the list offers them
+    bool editace = false;      // "Editovat": the open task is changed, not replaced
+};
+
+// How the user left the form.
+enum class TaskOutcome { Cancelled, Started, Saved, Completed };
+
 class TaskForm : public QDialog, public windows::InfoSource {
     Q_OBJECT
 public:
-    // Shows the form for the task given and returns the user's decision. True when it closed with
-    // "Zahájit"/"Uložit" accepted or "Dokončeno" confirmed; false after "Zpět", Esc or the close
-    // button. dokonceno, prerusenoAutomatem, aPauseEnable and aPauseText are written whatever the
-    // result; the task values (the five identifiers, aTypCinnosti, poznamka) only when the result
-    // is true and dokonceno false, and aTypCinnosti is then never -1. An error while loading
-    // reaches the caller; the form is gone by then either way. Must not be called while the form
-    // exists (isActivated/isTiming tell).
-    static bool go(TaskHost& host, db::SqlSession& sql, const QString& userFullName, const QStringList& typyCinnosti,
-                   qint32& idZakazka, qint32& idKmenZbozi, qint32& idOrg, qint32& idStredisko, qint32& idno,
-                   qint32& aTypCinnosti, QString& poznamka, DateTime casZahajeni, bool& aPauseEnable,
-                   QString& aPauseText, bool editace, bool& prerusenoAutomatem, bool& dokonceno);
-
-    // frKorvitanForm: the form while go runs, null otherwise.
-    static TaskForm* instance();
-    // The form exists and is visible.
-    static bool isActivated();
-    // The form exists and its stopwatch runs.
-    static bool isTiming();
-    // The form exists; it is then also brought to the foreground.
-    static bool isRunning();
-    // When the form exists: the pause button's enabling, then setEditMode.
-    static void setPauseAndEditMode(bool pauseEnable, bool editace);
-    // Brings the form's window to the foreground.
-    static void bringToFront(QWidget* handle);
-    // Closes the form as "Zpět" does.
-    static void closeForm();
-
-    TaskForm(TaskHost& host, db::SqlSession& sql, QWidget* parent = nullptr);
+    // Builds the form filled with the running task's open row and the recent tasks; a database
+    // error while loading reaches the caller. The pause is read and written in running.
+    TaskForm(TaskHost& host, RunningTask& running, db::SqlSession& sql, const TaskFormInputs& inputs,
+             QWidget* parent = nullptr);
     ~TaskForm() override;
 
-    // go's steps before the form is shown: status bar, activity list, values, pause button, edit
-    // mode, recent tasks.
-    void prepare(const QString& userFullName, const QStringList& typyCinnosti, qint32 idZakazka,
-                 qint32 idKmenZbozi, qint32 idOrg, qint32 idStredisko, qint32 idno, qint32 aTypCinnosti,
-                 const QString& poznamka, DateTime casZahajeni, bool aPauseEnable, const QString& aPauseText,
-                 bool editace, bool prerusenoAutomatem);
+    // After exec: Started or Saved when "Zahájit"/"Uložit" was accepted, Completed when
+    // "Dokončeno" was confirmed, Cancelled after "Zpět", Esc or the close button.
+    TaskOutcome outcome() const { return outcome_; }
+    // The task as the form shows it; its activity is -1 when none is chosen.
+    journal::Booking booking() const;
+    // The stopwatch runs: a task is open.
+    bool isTiming() const;
+    // The pause button as the running task allows it, then the edit mode.
+    void setPauseAndEditMode(bool editace);
 
     void setEditMode(bool editace);
+    // The code of the activity item idx; -1 for none or a code that is no number.
+    qint32 activityCode(int idx) const;
     // Fills the form with a task. keepBaseline keeps the change baseline of the loaded task.
-    void loadValues(qint32 idZakazka, qint32 idKmenZbozi, qint32 idOrg, qint32 idStredisko, qint32 idPro,
-                    qint32 aTypCinnosti, const QString& poznamka, DateTime casZahajeni, bool aPauseEnable,
-                    const QString& aPauseText, bool keepBaseline);
+    void loadValues(const journal::Booking& booking, DateTime casZahajeni, bool keepBaseline);
     // The code of the selected activity; -1 when none is selected or its code is no number.
     qint32 typCinnosti() const;
     // The selected item of the activity box: the item whose text the box shows, or -1.
@@ -157,9 +146,6 @@ public:
     QTimer* TimerCas = nullptr;
 
     // Fields.
-    qint32 old_IDZakazka_ = 0, old_IDKmenZbozi_ = 0, old_IDOrg_ = 0, old_IDStredisko_ = 0, old_IDPro_ = 0;
-    int old_TypCinnostiItem_ = -1;
-    QString old_Poznamka_;
     QStringList typyCinnosti_;
     qint32 idZakazka_ = 0;
     qint32 idKmenZbozi_ = 0;
@@ -167,12 +153,7 @@ public:
     qint32 idStredisko_ = 0;
     qint32 idPro_ = 0;
     DateTime casZahajeni_;
-    bool dokonceno_ = false;
-    DateTime aktualniCas;
-    bool pauseEnable_ = false;
     bool editace_ = false;
-    const QString& pauseText_() const { return pause_.pauseText_; }
-    bool prerusenoAutomatem_() const { return pause_.prerusenoAutomatem_; }
 
     LookupPair& Zakazka() { return *zakazka_; }
     LookupPair& Dilec() { return *dilec_; }
@@ -195,13 +176,18 @@ private:
     // Moves the focus to the OK button, which runs the exit handler of the control that had it.
     // False when that handler failed.
     bool focusOk();
-    void setPauseText(const QString& text);
+    void load(const TaskFormInputs& inputs);
+    // The pause button's caption follows the running task.
+    void showProgress();
+    // The booking as loaded, against which "Zahájit" tells a change.
+    journal::Booking baseline_;
     // Shows in the pair the number and name the statement reads; both empty when it finds no row.
     void showRow(LookupPair& pair, const QString& statement);
 
     TaskHost& host_;
+    RunningTask& running_;
     db::SqlSession& SQL;
-    PauseClock pause_;
+    TaskOutcome outcome_ = TaskOutcome::Cancelled;
     std::unique_ptr<LookupPair> zakazka_, dilec_, org_, stredisko_, pro_;
     bool handlerFailed_ = false;
 };

@@ -43,28 +43,41 @@ public:
 };
 
 // The task entry form as the main form sees it, answered by the test.
+// One opening of the form: what the main form handed in, and the user's decision.
+struct Visit {
+    task::TaskFormInputs inputs;
+    journal::OpenTask open;  // the running task's open row at the opening
+    task::RunningTask* running = nullptr;
+    TaskEntryResult result;  // "Zpět" unless the answer decides otherwise
+};
+
 class FakeTaskEntry : public TaskEntry {
 public:
-    bool activated = false;
+    bool shown = false;
     bool timing = false;
-    bool running = false;
+    bool open = false;
     int goCalls = 0;
-    int nastavUdajeCalls = 0;
-    std::vector<TaskEntryRequest> seen;
+    int pauseAndEditModeCalls = 0;
+    int broughtToFront = 0;
+    std::vector<Visit> seen;
     // What the user does in the form; by default leaves it with "Zpět".
-    std::deque<std::function<bool(TaskEntryRequest&)>> answers;
+    std::deque<std::function<void(Visit&)>> answers;
 
-    bool isActivated() const override { return activated; }
+    bool isOpen() const override { return open; }
+    bool isShown() const override { return shown; }
     bool isTiming() const override { return timing; }
-    bool isRunning() override { return running; }
-    void setPauseAndEditMode(bool, bool) override { ++nastavUdajeCalls; }
-    bool go(task::TaskHost&, TaskEntryRequest& r) override {
+    void bringToFront() override { ++broughtToFront; }
+    void setPauseAndEditMode(bool) override { ++pauseAndEditModeCalls; }
+    TaskEntryResult run(task::TaskHost&, task::RunningTask& running, db::SqlSession&,
+                        const task::TaskFormInputs& inputs) override {
         ++goCalls;
-        seen.push_back(r);
-        if (answers.empty()) return false;
+        Visit visit{inputs, running.openTask(), &running, {}};
+        seen.push_back(visit);
+        if (answers.empty()) return {};
         auto answer = answers.front();
         answers.pop_front();
-        return answer(r);
+        answer(visit);
+        return visit.result;
     }
 };
 
@@ -147,8 +160,8 @@ TEST_F(MainFormTest, CommandLineSignInSkipsTheDialog) {
     EXPECT_EQ(form->IDZamestnance, 1);
     EXPECT_TRUE(form->infoPovolit_);
     EXPECT_EQ(form->varovaniProdleva_, 30);
-    EXPECT_EQ(form->reminderTimer_->interval(), 30 * 60000);
-    EXPECT_FALSE(form->reminderTimer_->isActive());
+    EXPECT_EQ(form->runningTask().reminderTimer().interval(), 30 * 60000);
+    EXPECT_FALSE(form->runningTask().reminderTimer().isActive());
     EXPECT_TRUE(form->actionConfiguration_->isEnabled());
     EXPECT_TRUE(form->actionInfo_->isEnabled());
     EXPECT_TRUE(form->actionTaskEntry_->isEnabled());
@@ -289,12 +302,12 @@ TEST_F(MainFormTest, TrayHintShowsTheRunningTask) {
     v.typCinnosti = 1;
     form->startTask(v);
     clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 10, 9))));
-    form->pause_.dobaPreruseni = 5 * 60 * kOneSecond;
+    form->runningTask().pauseAccounting().dobaPreruseni = 5 * 60 * kOneSecond;
     form->updateTrayHint();
     EXPECT_EQ(form->trayHint(), QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rUživatel: Jana Dvořáková\r\r"
                                                "Typ činnosti: Montáž\rČas: 1:05:09"));
     clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 3), QTime(9, 0, 0))));
-    form->pause_ = {};
+    form->runningTask().pauseAccounting() = {};
     form->updateTrayHint();
     EXPECT_TRUE(form->trayHint().endsWith("Čas: 25:00:00"));
 }
@@ -337,7 +350,7 @@ TEST_F(MainFormTest, EndingTheProgramClosesTheRunningTaskWithoutThePause) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
     sim->fixClock("2026-03-02 08:00:00");
     form->startTask({});
-    form->pause_.casPreruseni = fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 20)));
+    form->runningTask().pauseAccounting().casPreruseni = fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 20)));
     sim->fixClock("2026-03-02 08:30:00");
     form->closeForm();
     EXPECT_EQ(closedSpy->count(), 1);
@@ -371,19 +384,19 @@ TEST_F(MainFormTest, RemindersAskAndRearmOnlyOnYes) {
     answerWarning(true, &question);
     form->askStillWorking();
     EXPECT_EQ(question, "Stále rozpracováno?");
-    EXPECT_TRUE(form->reminderTimer_->isActive());
+    EXPECT_TRUE(form->runningTask().reminderTimer().isActive());
     EXPECT_EQ(entry.goCalls, 0);
 
     answerWarning(false);
     form->askStillWorking();
-    EXPECT_FALSE(form->reminderTimer_->isActive());
+    EXPECT_FALSE(form->runningTask().reminderTimer().isActive());
     EXPECT_EQ(entry.goCalls, 1);  // the task entry form is asked for
 
     // While the other question is on screen, a reminder waits a whole interval.
     form->warningWindow_->show();
-    form->questionTimer_->start();
+    form->runningTask().questionTimer().start();
     form->askElapsedTime();
-    EXPECT_TRUE(form->questionTimer_->isActive());
+    EXPECT_TRUE(form->runningTask().questionTimer().isActive());
     form->warningWindow_->hide();
 }
 
@@ -396,8 +409,8 @@ TEST_F(MainFormTest, AReminderSwitchedOffDuringItsQuestionStaysOff) {
         QTimer* timer;
         void (MainForm::*fire)();
     };
-    for (const Case& c : {Case{form->reminderTimer_, &MainForm::askStillWorking},
-                          Case{form->questionTimer_, &MainForm::askElapsedTime}}) {
+    for (const Case& c : {Case{&form->runningTask().reminderTimer(), &MainForm::askStillWorking},
+                          Case{&form->runningTask().questionTimer(), &MainForm::askElapsedTime}}) {
         SCOPED_TRACE(c.timer->objectName().toStdString());
         c.timer->setInterval(60000);
         QTimer::singleShot(0, [&] {
@@ -414,22 +427,22 @@ TEST_F(MainFormTest, DecliningTheElapsedTimeBooksTheNextRowsAtTheAnswer) {
     sim->fixClock("2026-03-02 08:00:00");
     form->startTask({});
     clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(10, 15))));
-    form->pauseEnable_ = true;
+    form->runningTask().setPauseAllowed(true);
     QString question;
     answerWarning(false, &question);
     form->askElapsedTime();
     EXPECT_EQ(question, "Chcete uplynulou dobu evidovat na tento úkol?");
-    EXPECT_FALSE(form->pauseEnable_);
+    EXPECT_FALSE(form->runningTask().pauseAllowed());
     EXPECT_EQ(entry.goCalls, 1);
     sim->fixClock("2026-03-02 10:40:00");
     form->startTask({});
     EXPECT_EQ(CountRows(form->SQL, "DatumPor='20260302 10:15:00'"), 2);
-    EXPECT_EQ(form->casVarovaniZmena_.value, 0);
+    EXPECT_EQ(form->runningTask().questionTime().value, 0);
 
     answerWarning(true);
     form->askElapsedTime();
-    EXPECT_EQ(form->casVarovaniZmena_.value, 0);
-    EXPECT_TRUE(form->questionTimer_->isActive());
+    EXPECT_EQ(form->runningTask().questionTime().value, 0);
+    EXPECT_TRUE(form->runningTask().questionTimer().isActive());
 }
 
 TEST_F(MainFormTest, TheInfoWindowFollowsTheSettings) {
@@ -447,21 +460,18 @@ TEST_F(MainFormTest, TheInfoWindowFollowsTheSettings) {
 namespace {
 
 // The user starts a task with these values.
-std::function<bool(TaskEntryRequest&)> Starts(qint32 zakazka, qint32 typ, const QString& note = {}) {
-    return [=](TaskEntryRequest& r) {
-        r.values = {};
-        r.values.idZakazka = zakazka;
-        r.values.typCinnosti = typ;
-        r.values.poznamka = note;
-        return true;
+std::function<void(Visit&)> Starts(qint32 zakazka, qint32 typ, const QString& note = {}) {
+    return [=](Visit& v) {
+        v.result.outcome = task::TaskOutcome::Started;
+        v.result.booking = {};
+        v.result.booking.idZakazka = zakazka;
+        v.result.booking.typCinnosti = typ;
+        v.result.booking.poznamka = note;
     };
 }
 
-std::function<bool(TaskEntryRequest&)> Completes() {
-    return [](TaskEntryRequest& r) {
-        r.dokonceno = true;
-        return true;
-    };
+std::function<void(Visit&)> Completes() {
+    return [](Visit& v) { v.result.outcome = task::TaskOutcome::Completed; };
 }
 
 }  // namespace
@@ -472,27 +482,26 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
     auto form = Start({"/L", "demo", "/P", "demo"});  // the form opens after the sign-in
     ASSERT_EQ(entry.goCalls, 1);
     EXPECT_EQ(CountRows(form->SQL, "Akce=10 AND IDZakazka=12 AND TypCinnosti=1 AND IDKolegy IS NULL"), 1);
-    EXPECT_EQ(form->task_.booking.idZakazka, 12);
+    EXPECT_EQ(form->runningTask().openTask().booking.idZakazka, 12);
 
     // A pause begun in the form, the form left with "Zpět": nothing written, the pause runs on.
-    entry.answers = {[&](TaskEntryRequest& r) {
-        *r.pauseText = "Pokračovat";
-        form->pauseAccounting().casPreruseni = fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 10)));
-        return false;
+    entry.answers = {[&](Visit& v) {
+        v.running->setProgress(task::Progress::Interrupted);
+        v.running->pauseAccounting().casPreruseni = fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 10)));
     }};
     form->actionTaskEntry_->trigger();
     EXPECT_EQ(CountRows(form->SQL), 1);
-    EXPECT_EQ(form->pauseText_, "Pokračovat");
+    EXPECT_TRUE(form->runningTask().isInterrupted());
 
     // Resumed at 08:40 and another task started at 09:00: the whole pause is subtracted.
     sim->fixClock("2026-03-02 09:00:00");
-    entry.answers = {[&](TaskEntryRequest& r) {
-        EXPECT_EQ(r.values.idZakazka, 12);  // the open task was handed in
-        EXPECT_EQ(r.values.poznamka, "první");
-        *r.pauseText = "Přerušit";
-        form->pauseAccounting().dobaPreruseni = 30 * 60 * kOneSecond;
-        form->pauseAccounting().casPreruseni = {};
-        return Starts(0, 2)(r);
+    entry.answers = {[&](Visit& v) {
+        EXPECT_EQ(v.open.booking.idZakazka, 12);  // the open task is the form's
+        EXPECT_EQ(v.open.booking.poznamka, "první");
+        v.running->setProgress(task::Progress::Running);
+        v.running->pauseAccounting().dobaPreruseni = 30 * 60 * kOneSecond;
+        v.running->pauseAccounting().casPreruseni = {};
+        Starts(0, 2)(v);
     }};
     form->actionTaskEntry_->trigger();
     EXPECT_EQ(CountRows(form->SQL, "Akce=11 AND CelkCasS=1800 AND Dokonceno=0"), 1);
@@ -500,10 +509,10 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
 
     // "Editovat" and "Uložit" rewrite the open row and add none.
     form->actionEdit_->setEnabled(true);
-    entry.answers = {[](TaskEntryRequest& r) {
-        EXPECT_TRUE(r.editace);
-        r.values.poznamka = "opraveno";
-        return true;
+    entry.answers = {[](Visit& v) {
+        EXPECT_TRUE(v.inputs.editace);
+        v.result = {task::TaskOutcome::Saved, v.open.booking};
+        v.result.booking.poznamka = "opraveno";
     }};
     form->actionEdit_->trigger();
     EXPECT_EQ(CountRows(form->SQL), 3);
@@ -513,33 +522,33 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
     entry.answers = {Completes()};
     form->actionTaskEntry_->trigger();
     ASSERT_EQ(entry.seen.size(), 6u);
-    EXPECT_EQ(entry.seen.back().casZahajeni.value, 0);
-    EXPECT_EQ(entry.seen.back().values.idZakazka, 0);
+    EXPECT_EQ(entry.seen.back().open.casZahajeni.value, 0);
+    EXPECT_EQ(entry.seen.back().open.booking.idZakazka, 0);
     EXPECT_EQ(CountRows(form->SQL, "Akce=11 AND Dokonceno=1"), 1);
     EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL"), 0);
-    EXPECT_EQ(form->task_.id, 0);
+    EXPECT_EQ(form->runningTask().openTask().id, 0);
 }
 
 TEST_F(MainFormTest, RequestsWhileTheFormIsBusyAreIgnored) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
-    entry.activated = true;
+    entry.shown = true;
     form->actionTaskEntry_->trigger();
     EXPECT_EQ(entry.goCalls, 0);
-    entry.activated = false;
+    entry.shown = false;
     entry.timing = true;  // hidden but timing: it is told to carry on, not opened again
-    form->pauseEnable_ = true;
+    form->runningTask().setPauseAllowed(true);
     form->actionTaskEntry_->trigger();
     EXPECT_EQ(entry.goCalls, 0);
-    EXPECT_EQ(entry.nastavUdajeCalls, 1);
-    EXPECT_FALSE(form->pauseEnable_);
+    EXPECT_EQ(entry.pauseAndEditModeCalls, 1);
+    EXPECT_FALSE(form->runningTask().pauseAllowed());
 }
 
 TEST_F(MainFormTest, ADatabaseErrorWhileWritingShowsAMessageAndTheProgramGoesOn) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
-    entry.answers = {[&](TaskEntryRequest& r) {
+    entry.answers = {[&](Visit& v) {
         sim->dropAll();
         sim->setRefuseLogins(true);
-        return Starts(1, 1)(r);
+        Starts(1, 1)(v);
     }};
     form->actionTaskEntry_->trigger();
     ASSERT_EQ(messages.size(), 1);
@@ -557,7 +566,7 @@ TEST_F(MainFormTest, AnErrorAfterTheSignInLeavesTheProgramUsable) {
         const char* name;
         QStringList args;
         std::string failing;  // a batch the simulator fails, empty for none
-        std::function<bool(TaskEntryRequest&)> opening;  // the task entry form's first opening
+        std::function<void(Visit&)> opening;  // the task entry form's first opening
         QString message;
     };
     const QString denied = QStringLiteral("CREATE TABLE permission denied in database 'KorvitanDemo'.");
@@ -568,10 +577,10 @@ TEST_F(MainFormTest, AnErrorAfterTheSignInLeavesTheProgramUsable) {
          QStringLiteral("Transaction (Process ID 52) was deadlocked on lock resources with another process and has "
                         "been chosen as the deadlock victim. Rerun the transaction.")},
         {"out of memory in the task entry form", {"/L", "demo", "/P", "demo"}, "",
-         [](TaskEntryRequest&) -> bool { throw std::bad_alloc(); },
+         [](Visit&) { throw std::bad_alloc(); },
          QStringLiteral("Nedostatek paměti, akce nebyla dokončena.")},
         {"a library's error", {"/L", "demo", "/P", "demo"}, "",
-         [](TaskEntryRequest&) -> bool { throw std::runtime_error("locale::facet::_S_create_c_locale"); },
+         [](Visit&) { throw std::runtime_error("locale::facet::_S_create_c_locale"); },
          QStringLiteral("Neočekávaná chyba, akce nebyla dokončena.\n\nlocale::facet::_S_create_c_locale")},
     };
     for (const Case& c : cases) {
@@ -609,9 +618,9 @@ TEST_F(MainFormTest, AFrozenServerHoldsTheProgramOnlyUntilTheQueryTimeout) {
     entry.answers = {Starts(12, 1)};
     auto form = Start({"/L", "demo", "/P", "demo"});
     ASSERT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND IDZakazka=12"), 1);
-    entry.answers = {[&](TaskEntryRequest& r) {
+    entry.answers = {[&](Visit& v) {
         sim->setHang(true);
-        return Starts(0, 1)(r);
+        Starts(0, 1)(v);
     }};
     QElapsedTimer timer;
     timer.start();
@@ -651,14 +660,20 @@ TEST_F(MainFormTest, TheClockOpensTheFormBeforeTheLunchBreakEdges) {
         {QTime(12, 29, 58), "Pokračovat", false, false, false},  // the user's own pause is left alone
         {QTime(12, 29, 58), "Přerušit", true, false, false},
     };
+    task::RunningTask& running = form->runningTask();
     for (const Case& c : cases) {
         entry.goCalls = 0;
-        entry.running = c.formRunning;
-        form->pauseText_ = c.pauseText;
-        form->prerusenoAutomatem_ = c.automatic;
+        entry.broughtToFront = 0;
+        entry.open = c.formRunning;
+        if (running.interruptedAutomatically()) running.togglePause();  // forgets who paused
+        running.setProgress(task::Progress::Running);
+        if (c.automatic) running.followLunchBreak(fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(12, 0))));
+        running.setProgress(c.pauseText == "Přerušit" ? task::Progress::Running : task::Progress::Interrupted);
+        ASSERT_EQ(running.interruptedAutomatically(), c.automatic);
         clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 2), c.at)));
         form->tickClock();
         EXPECT_EQ(entry.goCalls, c.opens ? 1 : 0) << c.at.toString().toStdString() << " " << c.pauseText.toStdString();
+        EXPECT_EQ(entry.broughtToFront, c.formRunning && c.at == QTime(11, 59, 58) ? 1 : 0);
     }
 }
 
@@ -691,6 +706,6 @@ TEST_F(MainFormTest, TheRealTaskEntryFormStartsATask) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(CountRows(form.SQL, "IDKolegy IS NULL AND TypCinnosti=1"), 1);
-    EXPECT_GT(form.task_.id, 0);
+    EXPECT_GT(form.runningTask().openTask().id, 0);
     EXPECT_TRUE(form.actionEdit_->isEnabled());
 }

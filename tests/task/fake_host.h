@@ -1,5 +1,5 @@
-// A main form as the task entry form sees it: a hand-driven clock, the pause accounting in a
-// field, real (never started by the test) reminder timers, and a record of what was asked of it.
+// A main form as the task entry form sees it: a hand-driven clock, the running task with its real
+// (never started by the test) reminder timers, and a record of what was asked of it.
 #pragma once
 
 #include <QStringList>
@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "task/running_task.h"
 #include "task/task_host.h"
 
 namespace korvitan::task::test {
@@ -28,10 +29,21 @@ struct FakeTaskHost : TaskHost {
         question.setInterval(15 * 60000);
     }
 
+    // The task as the main form would hold it before opening the form: open when started, its
+    // pause as given.
+    void hold(const journal::Booking& booking, DateTime started, Progress progress = Progress::Running) {
+        running.setOpenTask({started.value != 0 ? 1 : 0, started, booking, {}, {}, {}, {}, {}});
+        running.setPauseAllowed(started.value != 0);
+        running.setProgress(progress);
+    }
+
     // Back to a fresh main form between the cases of a table.
     void reset() {
         clock.set(at(11, 59, 59));
         pause = {};
+        running.setOpenTask({});
+        running.setProgress(Progress::Running);
+        running.setPauseAllowed(false);
         reminder.stop();
         question.stop();
         editovat1 = false;
@@ -40,23 +52,19 @@ struct FakeTaskHost : TaskHost {
     }
 
     ManualClock clock{at(11, 59, 59)};
-    journal::PauseState pause;
-    QTimer reminder, question;
+    RunningTask running{clock};
+    journal::PauseState& pause = running.pauseAccounting();
+    QTimer& reminder = running.reminderTimer();
+    QTimer& question = running.questionTimer();
     bool editovat1 = false;
     std::vector<InfoRefresh> infos;
     QStringList errors;
 
-    const Clock& workstationClock() const override { return clock; }
-    journal::PauseState& pauseAccounting() override { return pause; }
-    DateTime lunchBreakStart() const override { return encodeTime(12, 0, 0); }
-    DateTime lunchBreakEnd() const override { return encodeTime(12, 30, 0); }
-    QTimer& reminderTimer() override { return reminder; }
-    QTimer& QuestionTimer() override { return question; }
     void setEditActionEnabled(bool enabled) override { editovat1 = enabled; }
     void refreshInfo(const windows::InfoSource* form, bool zahajeni) override {
         infos.push_back({form != nullptr, zahajeni, form ? form->pauseText() : QString()});
     }
-    void ShowError(const QString& text) override { errors << text; }
+    void showError(const QString& text) override { errors << text; }
 };
 
 }  // namespace korvitan::task::test

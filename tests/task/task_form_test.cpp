@@ -36,6 +36,8 @@ using InfoRefresh = korvitan::task::test::InfoRefresh;
 namespace {
 
 const QStringList kTypy = {"3=Analýza", "1=Montáž", "2=Vývoj"};
+const QString kPrerusit = pauseCaption(Progress::Running);
+const QString kPokracovat = pauseCaption(Progress::Interrupted);
 
 // Types text as the keyboard does, one character at a time (also Czech letters).
 void Type(QWidget* w, const QString& text) {
@@ -114,38 +116,53 @@ protected:
         sim->clearBatches();
     }
 
-    // A form shown without go, for the handlers.
+    TaskFormInputs inputs(bool editace = false) const { return {"Jana Dvořáková", kTypy, editace}; }
+
+    void hold(const Task& t, const QString& pauseText) {
+        host.hold({t.zakazka, t.dilec, t.org, t.stredisko, t.pro, t.typ, t.poznamka}, t.casZahajeni,
+                  pauseText == kPrerusit ? Progress::Running : Progress::Interrupted);
+    }
+
+    // A form shown without a modal loop, for the handlers.
     std::unique_ptr<TaskForm> open(const Task& t, const QString& pauseText = kPrerusit, bool editace = false) {
-        auto form = std::make_unique<TaskForm>(host, sql);
-        form->prepare("Jana Dvořáková", kTypy, t.zakazka, t.dilec, t.org, t.stredisko, t.pro, t.typ, t.poznamka,
-                      t.casZahajeni, t.casZahajeni.value != 0, pauseText, editace, false);
+        hold(t, pauseText);
+        auto form = std::make_unique<TaskForm>(host, host.running, sql, inputs(editace));
         form->show();
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
         return form;
     }
 
+    // The form shown modally for the task, inside run in its loop; what the main form learns after.
     GoOutcome go(const Task& t, std::function<void(TaskForm&)> inside, bool editace = false,
                  const QString& pauseText = kPrerusit) {
+        hold(t, pauseText);
         GoOutcome o;
         o.task = t;
-        o.pauseEnable = t.casZahajeni.value != 0;
-        o.pauseText = pauseText;
-        QTimer::singleShot(0, [inside] {
-            TaskForm* form = TaskForm::instance();
-            if (form == nullptr || !TaskForm::isActivated()) return ADD_FAILURE() << "the form is not shown";
-            form->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-            inside(*form);
-            if (TaskForm::instance() == form && form->isVisible()) {
+        auto form = std::make_unique<TaskForm>(host, host.running, sql, inputs(editace));
+        QPointer<TaskForm> shown = form.get();
+        QTimer::singleShot(0, [inside, shown] {
+            if (shown == nullptr || !shown->isVisible()) return ADD_FAILURE() << "the form is not shown";
+            shown->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(shown));
+            inside(*shown);
+            if (shown && shown->isVisible()) {
                 ADD_FAILURE() << "the form stayed open";
-                form->reject();
+                shown->reject();
             }
         });
-        o.result = TaskForm::go(host, sql, "Jana Dvořáková", kTypy, o.task.zakazka, o.task.dilec, o.task.org,
-                                       o.task.stredisko, o.task.pro, o.task.typ, o.task.poznamka, t.casZahajeni,
-                                       o.pauseEnable, o.pauseText, editace, o.prerusenoAutomatem, o.dokonceno);
-        EXPECT_EQ(TaskForm::instance(), nullptr);
+        form->exec();
+        const TaskOutcome outcome = form->outcome();
+        o.result = outcome != TaskOutcome::Cancelled;
+        o.dokonceno = outcome == TaskOutcome::Completed;
+        if (outcome == TaskOutcome::Started || outcome == TaskOutcome::Saved) {
+            const journal::Booking b = form->booking();
+            o.task = {b.idZakazka, b.idKmenZbozi, b.idOrg, b.idStredisko, b.idProjekt, b.typCinnosti, b.poznamka,
+                      t.casZahajeni};
+        }
+        o.pauseEnable = host.running.pauseAllowed();
+        o.pauseText = pauseCaption(host.running.progress());
+        o.prerusenoAutomatem = host.running.interruptedAutomatically();
         return o;
     }
 
@@ -369,9 +386,10 @@ TEST_F(TaskFormTest, LunchBreakInterruptsAtNoonAndResumesItsOwnPauseOnly) {
         for (const Tick& t : ticks) {
             host.clock.set(t.at);
             form->tickClock();
-            EXPECT_EQ(form->pauseText_(), QString::fromUtf8(t.pauseText)) << form->LabelCas->text().toStdString();
+            EXPECT_EQ(pauseCaption(host.running.progress()), QString::fromUtf8(t.pauseText))
+                << form->LabelCas->text().toStdString();
             EXPECT_EQ(form->B_Pause->text(), QString::fromUtf8(t.pauseText));
-            EXPECT_EQ(form->prerusenoAutomatem_(), t.automatic) << form->LabelCas->text().toStdString();
+            EXPECT_EQ(host.running.interruptedAutomatically(), t.automatic) << form->LabelCas->text().toStdString();
         }
         EXPECT_EQ(form->LabelCas->text(), "12:30:00");
         if (pauseText == kPrerusit) {
@@ -601,32 +619,23 @@ TEST_F(TaskFormTest, ARecentTaskWithoutAnOrganisationOpensNoDialog) {
     }
 }
 
-TEST_F(TaskFormTest, ClassFunctionsSeeTheFormOnlyWhileGoRuns) {
-    EXPECT_FALSE(TaskForm::isActivated());
-    EXPECT_FALSE(TaskForm::isTiming());
-    EXPECT_FALSE(TaskForm::isRunning());
-    TaskForm::setPauseAndEditMode(true, true);  // nothing to do
-    const GoOutcome o = go(running, [](TaskForm& f) {
-        EXPECT_TRUE(TaskForm::isTiming());
-        EXPECT_TRUE(TaskForm::isRunning());
+TEST_F(TaskFormTest, TheOpenFormFollowsTheMainFormsRequests) {
+    const GoOutcome o = go(running, [this](TaskForm& f) {
+        EXPECT_TRUE(f.isTiming());
         EXPECT_TRUE(f.B_Pause->isEnabled());
-        TaskForm::setPauseAndEditMode(false, true);
+        host.running.setPauseAllowed(false);
+        f.setPauseAndEditMode(true);
         EXPECT_FALSE(f.B_Pause->isEnabled());
         EXPECT_EQ(f.ButtonOk->text(), QStringLiteral("Uložit"));
         EXPECT_EQ(f.statusBarPanel1Text(), QStringLiteral("Uživatel: Jana Dvořáková"));
-        TaskForm::closeForm();
+        f.reject();
     });
     EXPECT_FALSE(o.result);
+    EXPECT_FALSE(open({})->isTiming());  // no task: no stopwatch
 
-    // A failure while loading reaches the caller, and the form is gone.
+    // A failure while loading reaches the caller.
     db::SqlSession closed;
-    Task t = running;
-    bool pauseEnable = false, automat = false, dokonceno = false;
-    QString pauseText = kPrerusit;
-    EXPECT_ANY_THROW(TaskForm::go(host, closed, "x", kTypy, t.zakazka, t.dilec, t.org, t.stredisko, t.pro,
-                                         t.typ, t.poznamka, t.casZahajeni, pauseEnable, pauseText, false, automat,
-                                         dokonceno));
-    EXPECT_EQ(TaskForm::instance(), nullptr);
+    EXPECT_ANY_THROW(TaskForm(host, host.running, closed, inputs()));
 }
 
 // Whatever the user types or pastes reaches the server as a literal and comes back as it was:

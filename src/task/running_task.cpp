@@ -1,0 +1,98 @@
+#include "running_task.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "common/timers.h"
+
+namespace korvitan::task {
+
+QString pauseCaption(Progress progress) {
+    return progress == Progress::Running ? QStringLiteral("Přerušit") : QStringLiteral("Pokračovat");
+}
+
+QString timeOfDayText(DateTime at) {
+    const double dayPart = at.value - std::floor(at.value);
+    return toQDateTime(DateTime(dayPart)).time().toString(QStringLiteral("H:mm:ss"));
+}
+
+QString durationText(double days, QStringView separator) {
+    const long long ms = std::llround(days * kSecondsPerDay * 1000.0);
+    const long long whole = std::llabs(ms) / 1000;
+    const long long hours = ms / 3600000;
+    const auto twoDigits = [](long long n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    // One multi-argument arg: a separator or a number is never read as a placeholder.
+    return QStringLiteral("%1%2%3%4%5")
+        .arg(QString::number(hours), separator, twoDigits(whole / 60 % 60), separator, twoDigits(whole % 60));
+}
+
+RunningTask::RunningTask(const Clock& clock, QObject* parent)
+    : QObject(parent),
+      clock_(clock),
+      lunchBreakStart_(encodeTime(12, 0, 0)),
+      lunchBreakEnd_(encodeTime(12, 30, 0)),
+      reminderTimer_(this),
+      questionTimer_(this) {
+    reminderTimer_.setObjectName(QStringLiteral("TimerVarovani"));
+    questionTimer_.setObjectName(QStringLiteral("TimerVarovaniZmena"));
+}
+
+void RunningTask::setOpenTask(journal::OpenTask task) {
+    task_ = std::move(task);
+    emit changed();
+}
+
+void RunningTask::setProgress(Progress progress) {
+    if (progress_ == progress) return;
+    progress_ = progress;
+    emit changed();
+}
+
+void RunningTask::togglePause() {
+    automatic_ = false;
+    const DateTime now = clock_.now();
+    if (progress_ == Progress::Running) {
+        progress_ = Progress::Interrupted;
+        pause_.casPreruseni = now;
+        questionTimer_.stop();
+    } else {
+        progress_ = Progress::Running;
+        armIfSet(questionTimer_);
+        if (pause_.casPreruseni.value != 0) pause_.dobaPreruseni += now - pause_.casPreruseni;
+        pause_.casPreruseni = DateTime();
+    }
+    emit changed();
+}
+
+void RunningTask::setPauseAllowed(bool allowed) { pauseAllowed_ = allowed; }
+
+double RunningTask::netElapsed(DateTime now) const {
+    double paused = pause_.dobaPreruseni;
+    if (pause_.casPreruseni.value != 0) paused += now - pause_.casPreruseni;
+    return now - task_.casZahajeni - paused;
+}
+
+RunningTask::LunchBreakEdge RunningTask::lunchBreakEdge(DateTime at) const {
+    const QString second = timeOfDayText(at);
+    if (second == timeOfDayText(lunchBreakStart_) && progress_ == Progress::Running) return LunchBreakEdge::Interrupt;
+    if (second == timeOfDayText(lunchBreakEnd_) && progress_ == Progress::Interrupted && automatic_)
+        return LunchBreakEdge::Resume;
+    return LunchBreakEdge::None;
+}
+
+bool RunningTask::followLunchBreak(DateTime now) {
+    switch (lunchBreakEdge(now)) {
+        case LunchBreakEdge::Interrupt:
+            togglePause();
+            automatic_ = true;
+            return true;
+        case LunchBreakEdge::Resume:
+            togglePause();
+            return true;
+        case LunchBreakEdge::None:
+            break;
+    }
+    return false;
+}
+
+}  // namespace korvitan::task
