@@ -79,7 +79,7 @@ int main(int argc, char* argv[]) {
                      &korvitan::app::MainForm::closeForm);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainForm, &korvitan::app::MainForm::closeForm);
     app.setErrorHandling(
-        [&mainForm](const std::exception_ptr& error) { return korvitan::db::userErrorText(error, mainForm.SQL); },
+        [&mainForm](const std::exception_ptr& error) { return korvitan::db::userErrorText(error, mainForm.Session()); },
         [](const QString& text) {
             korvitan::messageDlgCZ(text, korvitan::MessageType::Error, korvitan::MessageButton::OK);
         });

@@ -1,6 +1,5 @@
 #include "main_form.h"
 
-#include <QCollator>
 #include <QCoreApplication>
 #include <QDir>
 
@@ -23,15 +22,6 @@ namespace {
 
 const QString kNotSignedIn = QStringLiteral("Nepřihlášen");
 
-// The value of the first "name=value" entry called aName.
-QString valueOfName(const QStringList& entries, const QString& aName) {
-    for (const QString& entry : entries) {
-        const qsizetype eq = entry.indexOf(u'=');
-        if (eq >= 0 && entry.left(eq) == aName) return entry.mid(eq + 1);
-    }
-    return {};
-}
-
 }  // namespace
 
 MainFormServices defaultServices(TrayIcon& tray, const Clock& clock, TaskEntry& taskEntry) {
@@ -53,59 +43,72 @@ MainFormServices defaultServices(TrayIcon& tray, const Clock& clock, TaskEntry& 
 MainForm::MainForm(MainFormServices services, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint),
       services_(std::move(services)),
-      running_(new task::RunningTask(*services_.clock, this)) {
+      running_(new task::RunningTask(*services_.clock, this)),
+      journal_(std::make_unique<journal::Journal>(session_)) {
     setObjectName(QStringLiteral("frKorvitanMainForm"));
     setWindowTitle(QStringLiteral("Korvitan"));
-
-    actionTaskEntry_ = new QAction(QStringLiteral("Evidence"), this);
-    actionTaskEntry_->setObjectName(QStringLiteral("ActionKorvitan"));
-    actionTaskEntry_->setEnabled(false);  // enabled while the connection is open
-    connect(actionTaskEntry_, &QAction::triggered, this, [this] { openTaskEntry(); });
-    actionQuit_ = new QAction(QStringLiteral("Ukončit"), this);
-    actionQuit_->setObjectName(QStringLiteral("ActionUkoncit"));
-    connect(actionQuit_, &QAction::triggered, this, &MainForm::closeForm);
-
-    trayMenu_ = new QMenu(this);
-    trayMenu_->setObjectName(QStringLiteral("PopupMenu1"));
-    trayMenu_->addAction(actionTaskEntry_);
-    actionEdit_ = trayMenu_->addAction(QStringLiteral("Editovat"));
-    actionEdit_->setObjectName(QStringLiteral("Editovat1"));
-    actionEdit_->setEnabled(false);
-    connect(actionEdit_, &QAction::triggered, this, [this] { openTaskEntry(true); });
-    actionInfo_ = trayMenu_->addAction(QStringLiteral("Info okno"));
-    actionInfo_->setObjectName(QStringLiteral("Infookno1"));
-    actionInfo_->setEnabled(false);
-    connect(actionInfo_, &QAction::triggered, this, &MainForm::openInfoWindow);
-    trayMenu_->addSeparator()->setObjectName(QStringLiteral("N1"));
-    actionConfiguration_ = trayMenu_->addAction(QStringLiteral("Konfigurace"));
-    actionConfiguration_->setObjectName(QStringLiteral("Konfigurace1"));
-    actionConfiguration_->setEnabled(false);
-    connect(actionConfiguration_, &QAction::triggered, this, &MainForm::openConfiguration);
-    trayMenu_->addSeparator()->setObjectName(QStringLiteral("N2"));
-    trayMenu_->addAction(actionQuit_);
-
-    clockTimer_ = new QTimer(this);
-    clockTimer_->setObjectName(QStringLiteral("TimerCas"));
-    clockTimer_->setInterval(500);
-    connect(&running_->reminderTimer(), &QTimer::timeout, this, &MainForm::askStillWorking);
-    connect(&running_->questionTimer(), &QTimer::timeout, this, &MainForm::askElapsedTime);
-    connect(clockTimer_, &QTimer::timeout, this, &MainForm::tickClock);
-
-    journal_ = std::make_unique<journal::Journal>(SQL);
-    initialise();
+    createActions();
+    createTrayMenu();
+    createTimers();
+    showInTray();
     warningWindow_ = std::make_unique<windows::WarningWindow>();
     configDialog_ = std::make_unique<windows::ConfigDialog>();
     clockTimer_->start();
 }
 
-MainForm::~MainForm() { SQL.close(); }
+MainForm::~MainForm() { session_.close(); }
 
-void MainForm::initialise() {
+void MainForm::createActions() {
+    actionTaskEntry_ = new QAction(QStringLiteral("Evidence"), this);
+    actionTaskEntry_->setObjectName(QStringLiteral("ActionKorvitan"));
+    actionTaskEntry_->setEnabled(false);  // enabled while the connection is open
+    connect(actionTaskEntry_, &QAction::triggered, this, [this] { openTaskEntry(); });
+
+    actionEdit_ = new QAction(QStringLiteral("Editovat"), this);
+    actionEdit_->setObjectName(QStringLiteral("Editovat1"));
+    actionEdit_->setEnabled(false);
+    connect(actionEdit_, &QAction::triggered, this, [this] { openTaskEntry(true); });
+
+    actionInfo_ = new QAction(QStringLiteral("Info okno"), this);
+    actionInfo_->setObjectName(QStringLiteral("Infookno1"));
+    actionInfo_->setEnabled(false);
+    connect(actionInfo_, &QAction::triggered, this, &MainForm::openInfoWindow);
+
+    actionConfiguration_ = new QAction(QStringLiteral("Konfigurace"), this);
+    actionConfiguration_->setObjectName(QStringLiteral("Konfigurace1"));
+    actionConfiguration_->setEnabled(false);
+    connect(actionConfiguration_, &QAction::triggered, this, &MainForm::openConfiguration);
+
+    actionQuit_ = new QAction(QStringLiteral("Ukončit"), this);
+    actionQuit_->setObjectName(QStringLiteral("ActionUkoncit"));
+    connect(actionQuit_, &QAction::triggered, this, &MainForm::closeForm);
+}
+
+void MainForm::createTrayMenu() {
+    trayMenu_ = new QMenu(this);
+    trayMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    trayMenu_->addAction(actionTaskEntry_);
+    trayMenu_->addAction(actionEdit_);
+    trayMenu_->addAction(actionInfo_);
+    trayMenu_->addSeparator()->setObjectName(QStringLiteral("N1"));
+    trayMenu_->addAction(actionConfiguration_);
+    trayMenu_->addSeparator()->setObjectName(QStringLiteral("N2"));
+    trayMenu_->addAction(actionQuit_);
+}
+
+void MainForm::createTimers() {
+    clockTimer_ = new QTimer(this);
+    clockTimer_->setObjectName(QStringLiteral("TimerCas"));
+    clockTimer_->setInterval(500);
+    connect(clockTimer_, &QTimer::timeout, this, &MainForm::tickClock);
+    connect(&running_->reminderTimer(), &QTimer::timeout, this, &MainForm::askStillWorking);
+    connect(&running_->questionTimer(), &QTimer::timeout, this, &MainForm::askElapsedTime);
+}
+
+void MainForm::showInTray() {
     services_.tray->setHint(QString());
     services_.tray->setMenu(trayMenu_);
     services_.tray->onActivate([this] { actionTaskEntry_->trigger(); });
-    userFullName_.clear();
-    kodCinnosti_ = 0;
     if (!showTrayIcon(*services_.tray, 30, services_.sleep)) {
         // No notification area: end without a word, before reading anything.
         QMetaObject::invokeMethod(this, &MainForm::closeForm, Qt::QueuedConnection);
@@ -118,19 +121,18 @@ void MainForm::initialise() {
 
 void MainForm::loadConnectionIni() {
     const IniFile ini(services_.iniPath);
-    sqlServerName_ = trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("Server")));
-    sqldbName_ = trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("DBName")));
-    sqlDriver_ = trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("Driver")));
-    SQL.setDriverName(sqlDriver_);
-    SQL.setEncryption({trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("Encrypt"))),
+    serverName_ = trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("Server")));
+    databaseName_ = trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("DBName")));
+    session_.setDriverName(trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("Driver"))));
+    session_.setEncryption({trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("Encrypt"))),
                        trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("TrustServerCertificate")))});
     const QString timeout = trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("QueryTimeout")));
     bool ok = true;
     const int seconds = timeout.isEmpty() ? db::kDefaultQueryTimeoutSeconds : timeout.toInt(&ok);
     if (ok && seconds >= 0) {
-        SQL.setQueryTimeout(seconds);
+        session_.setQueryTimeout(seconds);
     } else {
-        SQL.setQueryTimeout(db::kDefaultQueryTimeoutSeconds);
+        session_.setQueryTimeout(db::kDefaultQueryTimeoutSeconds);
         iniWarning_ = QStringLiteral("Neplatná hodnota QueryTimeout=%1 v Korvitan.ini (počet sekund, 0 = bez "
                                      "omezení); platí %2 s.")
                           .arg(timeout)
@@ -154,18 +156,18 @@ void MainForm::signIn() {
                              getSwitchValue(QStringLiteral("P"), heslo, services_.arguments);
     if (!commandLine) login = services_.userName();
     for (;;) {
-        if (!commandLine && !services_.loginDialog(sqlServerName_, sqldbName_, login, heslo)) {
+        if (!commandLine && !services_.loginDialog(serverName_, databaseName_, login, heslo)) {
             closeForm();
             return;
         }
-        if (sqlServerName_.isEmpty() || sqldbName_.isEmpty()) {
+        if (serverName_.isEmpty() || databaseName_.isEmpty()) {
             services_.message(QStringLiteral("Nejsou zadány parametry pro přihlášení."), MessageType::Error,
                               MessageButton::OK);
             closeForm();
             return;
         }
         QString error;
-        if (SQL.open(applicationTitle(), error, sqlServerName_, sqldbName_, login, heslo, false)) break;
+        if (session_.open(applicationTitle(), error, serverName_, databaseName_, login, heslo, false)) break;
         services_.message(error, MessageType::Error, MessageButton::OK);
         if (commandLine) {
             closeForm();
@@ -192,14 +194,14 @@ void MainForm::signIn() {
 void MainForm::loadUserCfg() {
     Variant fullName;
     try {
-        SQL.selectFirstRow(QStringLiteral("SELECT FullName FROM TabUserCfg WHERE LoginName=SUSER_SNAME()"), {fullName});
+        session_.selectFirstRow(QStringLiteral("SELECT FullName FROM TabUserCfg WHERE LoginName=SUSER_SNAME()"), {fullName});
     } catch (const db::DatabaseError&) {  // a missing table or row: the defaults apply
     }
     userFullName_ = varCoalesce(fullName, Variant(QString())).toString();
 
     Variant kod, povolit, automaticky, onTop, prodleva, vyber, id;
     try {
-        SQL.selectFirstRow(QStringLiteral("SELECT E._KodCinnosti, E._InfoPovolit, E._InfoZobrAutomaticky, E._InfoAlwaysOnTop, "
+        session_.selectFirstRow(QStringLiteral("SELECT E._KodCinnosti, E._InfoPovolit, E._InfoZobrAutomaticky, E._InfoAlwaysOnTop, "
                                   "E._VarovaniProdleva, E._VarovaniVyberZakazky, CZ.ID \r"
                                   "  FROM TabCisZam CZ \r"
                                   "    LEFT OUTER JOIN TabCisZam_Ext E ON (E.ID=CZ.ID) \r"
@@ -208,52 +210,46 @@ void MainForm::loadUserCfg() {
     } catch (const db::DatabaseError&) {
     }
     kodCinnosti_ = varCoalesce(kod, Variant(0)).toInt();
-    infoPovolit_ = varCoalesce(povolit, Variant(false)).toBool();
-    infoZobrazAutomaticky_ = varCoalesce(automaticky, Variant(false)).toBool();
-    infoAlwaysOnTop_ = varCoalesce(onTop, Variant(false)).toBool();
-    varovaniProdleva_ = varCoalesce(prodleva, Variant(0)).toInt();
-    varovaniVyberZakazky_ = varCoalesce(vyber, Variant(0)).toInt();
-    IDZamestnance = varCoalesce(id, Variant(0)).toInt();
+    settings_.infoPovolit_ = varCoalesce(povolit, Variant(false)).toBool();
+    settings_.infoZobrazAutomaticky_ = varCoalesce(automaticky, Variant(false)).toBool();
+    settings_.infoAlwaysOnTop_ = varCoalesce(onTop, Variant(false)).toBool();
+    settings_.varovaniProdleva_ = varCoalesce(prodleva, Variant(0)).toInt();
+    settings_.varovaniVyberZakazky_ = varCoalesce(vyber, Variant(0)).toInt();
+    employeeId_ = varCoalesce(id, Variant(0)).toInt();
     if (userFullName_.isEmpty()) userFullName_ = login_;
 }
 
 void MainForm::initAfterLogin() {
     actionConfiguration_->setEnabled(true);
-    infoWindow_ = std::make_unique<windows::InfoWindow>(infoAlwaysOnTop_, [this](QObject*) { openTaskEntry(); });
-    infoWindow_->rememberPlacement(windows::placementKey(sqlServerName_, sqldbName_, login_));
-    if (infoPovolit_) {
+    infoWindow_ = std::make_unique<windows::InfoWindow>(settings_.infoAlwaysOnTop_, [this](QObject*) { openTaskEntry(); });
+    infoWindow_->rememberPlacement(windows::placementKey(serverName_, databaseName_, login_));
+    if (settings_.infoPovolit_) {
         actionInfo_->setEnabled(true);
-        if (infoZobrazAutomaticky_) openInfoWindow();
+        if (settings_.infoZobrazAutomaticky_) openInfoWindow();
     }
     // Both stay stopped until the task entry form starts a task.
-    windows::setReminderInterval(running_->reminderTimer(), varovaniProdleva_);
-    windows::setReminderInterval(running_->questionTimer(), varovaniVyberZakazky_);
+    windows::setReminderInterval(running_->reminderTimer(), settings_.varovaniProdleva_);
+    windows::setReminderInterval(running_->questionTimer(), settings_.varovaniVyberZakazky_);
+    loadActivityTypes();
+}
 
-    typyCinnosti_.clear();
-    const QStringList section =
-        IniFile(services_.iniPath).readSectionValues(QStringLiteral("TypyCinnosti_") + QString::number(kodCinnosti_));
-    QStringList names;
-    for (const QString& entry : section) names << entry.mid(entry.indexOf(u'=') + 1);
-    QCollator collator;  // the workstation's locale: Czech puts "ch" after "h"
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(), collator);
-    for (const QString& name : names)
-        typyCinnosti_ << QStringLiteral("%1=%2").arg(getNameOfValue(section, name), name);
+void MainForm::loadActivityTypes() {
+    activityTypes_ = task::ActivityTypes::fromIniSection(
+        IniFile(services_.iniPath).readSectionValues(QStringLiteral("TypyCinnosti_") + QString::number(kodCinnosti_)));
 }
 
 void MainForm::openTaskEntry(bool forEditing) {
-    if (!SQL.isOpen() || closed_) return;
+    if (!session_.isOpen() || closed_) return;
     TaskEntry& entry = *services_.taskEntry;
     if (entry.isShown()) return;  // the form is on screen: every further request waits for it
     guarded([&] {
         loadOpenTask();
-        editace_ = forEditing;
         if (entry.isTiming()) {  // the form exists but is hidden and timing: let it carry on
             running_->setPauseAllowed(false);
-            entry.setPauseAndEditMode(editace_);
+            entry.setPauseAndEditMode(forEditing);
             return;
         }
-        const TaskEntryResult result = entry.run(*this, *running_, SQL, {userFullName_, typyCinnosti_, editace_});
+        const TaskEntryResult result = entry.run(*this, *running_, session_, {userFullName_, activityTypes_, forEditing});
         switch (result.outcome) {
             case task::TaskOutcome::Completed:
                 closeOpenTask(true);
@@ -303,14 +299,14 @@ void MainForm::closeOpenTask(bool dokonceno) {
 
 void MainForm::updateTrayHint() {
     QString hint = QStringLiteral(">>> ") + applicationTitle() + QStringLiteral(" <<<\r");
-    if (!SQL.isOpen()) {
+    if (!session_.isOpen()) {
         hint += kNotSignedIn;
     } else {
         hint += QStringLiteral("Uživatel: ") + userFullName_;
         const journal::OpenTask& task = running_->openTask();
         if (task.isOpen()) {
             hint += QStringLiteral("\r\rTyp činnosti: ") +
-                    trim(valueOfName(typyCinnosti_, QString::number(task.booking.typCinnosti))) + u'\r';
+                    trim(activityTypes_.name(task.booking.typCinnosti)) + u'\r';
             hint += QStringLiteral("Čas: ") +
                     task::durationText(running_->netElapsed(services_.clock->now()), u":");
         }
@@ -320,7 +316,7 @@ void MainForm::updateTrayHint() {
 }
 
 void MainForm::closeRunningTask() {
-    if (!SQL.isOpen() || !running_->openTask().isOpen()) return;
+    if (!session_.isOpen() || !running_->openTask().isOpen()) return;
     try {
         closeOpenTask(false);
     } catch (const std::exception&) {  // the program must be able to end even without its server
@@ -345,7 +341,7 @@ void MainForm::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (...) {
-        services_.message(db::userErrorText(std::current_exception(), SQL), MessageType::Error, MessageButton::OK);
+        services_.message(db::userErrorText(std::current_exception(), session_), MessageType::Error, MessageButton::OK);
     }
 }
 
@@ -359,18 +355,6 @@ void MainForm::openInfoWindow() {
 
 void MainForm::openConfiguration() {
     guarded([this] { windows::openConfiguration(*configDialog_, *this); });
-}
-
-windows::UserSettings MainForm::currentSettings() const {
-    return {infoPovolit_, infoZobrazAutomaticky_, infoAlwaysOnTop_, varovaniProdleva_, varovaniVyberZakazky_};
-}
-
-void MainForm::applySettings(const windows::UserSettings& s) {
-    infoPovolit_ = s.infoPovolit_;
-    infoZobrazAutomaticky_ = s.infoZobrazAutomaticky_;
-    infoAlwaysOnTop_ = s.infoAlwaysOnTop_;
-    varovaniProdleva_ = s.varovaniProdleva_;
-    varovaniVyberZakazky_ = s.varovaniVyberZakazky_;
 }
 
 void MainForm::askStillWorking() {
@@ -400,7 +384,7 @@ void MainForm::askElapsedTime() {
 }
 
 void MainForm::tickClock() {
-    if (!SQL.isOpen()) return;  // nothing to open before the sign-in
+    if (!session_.isOpen()) return;  // nothing to open before the sign-in
     // The notification area offers no mouse-move event here, so this tick keeps the hint's time
     // current instead.
     updateTrayHint();

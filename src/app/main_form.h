@@ -1,5 +1,5 @@
-// The hidden main form: owns the database session, the user's settings, the copy of the open task
-// and the pause accounting, and lives in the tray.
+// The hidden main form: owns the database session, the user's settings and the running task, and
+// lives in the tray.
 #pragma once
 
 #include <QAction>
@@ -18,6 +18,7 @@
 #include "db/sql_session.h"
 #include "app/task_entry.h"
 #include "journal/journal.h"
+#include "task/activity_types.h"
 #include "task/running_task.h"
 #include "task/task_host.h"
 #include "windows/info_window.h"
@@ -57,7 +58,7 @@ public:
     // Runs from the event loop: the constructor posts it.
     void signIn();
 
-    // The journal, with the main form's fields kept in step.
+    // The journal, with the running task kept in step.
     void createJournalTable();
     void loadOpenTask();
     void startTask(const journal::Booking& booking);
@@ -73,19 +74,31 @@ public:
     // Ends the program: closes the running task (errors ignored, so the program can always end,
     // and within services' shutdownLimit), then emits closed once. Later calls do nothing.
     void closeForm();
+    bool isClosed() const { return closed_; }
 
-    // Tray menu and timers.
+    // Opens the task entry form for the open task (or a new one) and writes the user's decision
+    // to the journal. Ignored while the form is on screen. "Editovat" opens it for editing.
+    void openTaskEntry(bool forEditing = false);
     void openInfoWindow();
     void openConfiguration();
+    // The reminders' questions, and the clock that opens the form before the lunch break's edges.
     void askStillWorking();
     void askElapsedTime();
     void tickClock();
 
+    // What the sign-in found out.
+    const QString& serverName() const { return serverName_; }
+    const QString& userFullName() const { return userFullName_; }
+    const task::ActivityTypes& activityTypes() const { return activityTypes_; }
+    // Made after the sign-in; null before.
+    windows::InfoWindow* infoWindow() const { return infoWindow_.get(); }
+    windows::WarningWindow& warningWindow() const { return *warningWindow_; }
+
     // ConfigHost
-    windows::UserSettings currentSettings() const override;
-    void applySettings(const windows::UserSettings& s) override;
-    qint32 employeeID() const override { return IDZamestnance; }
-    db::SqlSession& Session() override { return SQL; }
+    windows::UserSettings currentSettings() const override { return settings_; }
+    void applySettings(const windows::UserSettings& s) override { settings_ = s; }
+    qint32 employeeID() const override { return employeeId_; }
+    db::SqlSession& Session() override { return session_; }
     QTimer& reminderTimer() override { return running_->reminderTimer(); }
     QTimer& QuestionTimer() override { return running_->questionTimer(); }
     void setInfoActionEnabled(bool enabled) override { actionInfo_->setEnabled(enabled); }
@@ -97,47 +110,18 @@ public:
     void refreshInfo(const windows::InfoSource* form, bool zahajeni) override;
     void showError(const QString& text) override;
 
-    // Opens the task entry form for the open task (or a new one) and writes the user's decision
-    // to the journal. Ignored while the form is on screen. "Editovat" opens it for editing.
-    void openTaskEntry(bool forEditing = false);
-    bool isClosed() const { return closed_; }
-
-    // State, read by the forms and by tests.
-    db::SqlSession SQL;
-    QString sqlServerName_;
-    QString sqldbName_;
-    QString sqlDriver_;
-    QString userFullName_;
-    int kodCinnosti_ = 0;
-    QStringList typyCinnosti_;  // code=name, sorted by name
-    bool infoPovolit_ = false;
-    bool infoZobrazAutomaticky_ = false;
-    int varovaniProdleva_ = 0;
-    int varovaniVyberZakazky_ = 0;
-    bool editace_ = false;
-    qint32 IDZamestnance = 0;
-    bool infoAlwaysOnTop_ = false;
-    QString login_;  // the login the session was opened with
-
-    QMenu* trayMenu_ = nullptr;
-    QAction* actionTaskEntry_ = nullptr;
-    QAction* actionQuit_ = nullptr;
-    QAction* actionEdit_ = nullptr;
-    QAction* actionInfo_ = nullptr;
-    QAction* actionConfiguration_ = nullptr;
-    QTimer* clockTimer_ = nullptr;
-    std::unique_ptr<windows::InfoWindow> infoWindow_;  // made after the sign-in
-    std::unique_ptr<windows::WarningWindow> warningWindow_;
-    std::unique_ptr<windows::ConfigDialog> configDialog_;
-
 signals:
     void closed();
 
 private:
-    void initialise();
+    void createActions();
+    void createTrayMenu();
+    void createTimers();
+    void showInTray();
     void loadConnectionIni();
     void loadUserCfg();
     void initAfterLogin();
+    void loadActivityTypes();
     void closeRunningTask();
     bool commandLineHasN() const;
     // Runs a handler from the event loop; any error it raises is shown and the program goes on.
@@ -145,7 +129,29 @@ private:
 
     MainFormServices services_;
     task::RunningTask* const running_;
+    db::SqlSession session_;
     std::unique_ptr<journal::Journal> journal_;
+
+    QString serverName_;
+    QString databaseName_;
+    QString login_;  // the login the session was opened with
+    QString userFullName_;
+    int kodCinnosti_ = 0;  // the user's activity list: [TypyCinnosti_<kod>]
+    task::ActivityTypes activityTypes_;
+    windows::UserSettings settings_;
+    qint32 employeeId_ = 0;
+
+    QAction* actionTaskEntry_ = nullptr;
+    QAction* actionEdit_ = nullptr;
+    QAction* actionInfo_ = nullptr;
+    QAction* actionConfiguration_ = nullptr;
+    QAction* actionQuit_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    QTimer* clockTimer_ = nullptr;
+    std::unique_ptr<windows::InfoWindow> infoWindow_;
+    std::unique_ptr<windows::WarningWindow> warningWindow_;
+    std::unique_ptr<windows::ConfigDialog> configDialog_;
+
     QString hint_;
     QString iniWarning_;  // a bad value in Korvitan.ini, shown before the sign-in
     bool closed_ = false;

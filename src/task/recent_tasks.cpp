@@ -85,13 +85,6 @@ QString recentTasksStatement() {
     return lines.join(u'\r');
 }
 
-QString activityName(const QStringList& typyCinnosti, qint32 code) {
-    const QString prefix = QString::number(code) + u'=';
-    for (const QString& entry : typyCinnosti)
-        if (entry.startsWith(prefix, Qt::CaseInsensitive)) return entry.mid(prefix.size());
-    return {};
-}
-
 RecentTaskList::RecentTaskList(QWidget* parent) : QListWidget(parent) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -100,7 +93,7 @@ RecentTaskList::RecentTaskList(QWidget* parent) : QListWidget(parent) {
     setWordWrap(false);
 }
 
-void RecentTaskList::loadRecentTasks(db::SqlSession& sql, const QStringList& typyCinnosti) {
+void RecentTaskList::loadRecentTasks(db::SqlSession& sql, const ActivityTypes& typyCinnosti) {
     clear();
     const auto fit = qScopeGuard([this] { fitHorizontalExtent(); });
     const std::unique_ptr<db::SqlQuery> query = sql.createQuery();
@@ -111,7 +104,7 @@ void RecentTaskList::loadRecentTasks(db::SqlSession& sql, const QStringList& typ
         const qint32 typ = query->fields(10).asInteger();
         addItem(new ZaznamItem(RecentTask(text(0), text(1), text(2), text(3), query->fields(13).asInteger(),
                                        query->fields(4).asInteger(), text(5), text(6), text(7), text(8), text(9),
-                                       typ, activityName(typyCinnosti, typ), withLfLineBreaks(text(12)))));
+                                       typ, typyCinnosti.name(typ), withLfLineBreaks(text(12)))));
     }
 }
 

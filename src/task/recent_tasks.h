@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "task/activity_types.h"
+
 namespace korvitan::db {
 class SqlSession;
 }
@@ -41,8 +43,6 @@ public:
 // separated by CR.
 QString recentTasksStatement();
 
-// The value of the "code=name" entry whose code is the decimal text of code; empty when none.
-QString activityName(const QStringList& typyCinnosti, qint32 code);
 
 // The list box: one line per entry, 13 pixels high, scrolled sideways up to its horizontal extent.
 class RecentTaskList : public QListWidget {
@@ -51,7 +51,7 @@ public:
     explicit RecentTaskList(QWidget* parent = nullptr);
 
     // Refills the list from the journal; the horizontal extent is fitted also when reading fails.
-    void loadRecentTasks(db::SqlSession& sql, const QStringList& typyCinnosti);
+    void loadRecentTasks(db::SqlSession& sql, const ActivityTypes& typyCinnosti);
     // The widest entry's text plus 5 pixels becomes the horizontal extent.
     void fitHorizontalExtent();
     int horizontalExtent() const { return extent_; }

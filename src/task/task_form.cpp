@@ -375,7 +375,7 @@ void TaskForm::load(const TaskFormInputs& inputs) {
     StatusPanel0->setText(getVersionText());
     StatusPanel1->setText(QStringLiteral("Uživatel: ") + inputs.userFullName);
     typyCinnosti_ = inputs.typyCinnosti;
-    for (const QString& entry : typyCinnosti_) ComboBoxTypCinnosti->addItem(entry.mid(entry.indexOf(u'=') + 1));
+    ComboBoxTypCinnosti->addItems(typyCinnosti_.names());
     loadValues(running_.openTask().booking, running_.openTask().casZahajeni, false);
     B_Pause->setEnabled(running_.pauseAllowed());
     showProgress();
@@ -418,7 +418,7 @@ void TaskForm::loadValues(const journal::Booking& booking, DateTime casZahajeni,
         TimerStopky->stop();
     }
 
-    const QString name = activityName(typyCinnosti_, booking.typCinnosti);
+    const QString name = typyCinnosti_.name(booking.typCinnosti);
     int idx = name.isEmpty() ? -1 : ComboBoxTypCinnosti->findText(name, Qt::MatchFixedString);
     if (!keepBaseline) {
         // The baseline is what the form shows: an activity the list lacks counts as none.
@@ -447,10 +447,7 @@ int TaskForm::typCinnostiItemIndex() const {
 qint32 TaskForm::typCinnosti() const { return activityCode(typCinnostiItemIndex()); }
 
 qint32 TaskForm::activityCode(int idx) const {
-    if (idx < 0) return -1;
-    bool ok = false;
-    const qint32 code = getNameOfValue(typyCinnosti_, ComboBoxTypCinnosti->itemText(idx)).toInt(&ok);
-    return ok ? code : -1;
+    return idx < 0 ? -1 : typyCinnosti_.code(ComboBoxTypCinnosti->itemText(idx));
 }
 
 // --- refills -----------------------------------------------------------------------------------
@@ -601,7 +598,7 @@ void TaskForm::takeRecentTask() {
     stredisko_->exit(ComboEditHEStredisko_Cislo);
     MemoPoznamka->setPlainText(e.Poznamka);
     if (e.GTypCinnosti != -1) {
-        const QString name = activityName(typyCinnosti_, e.GTypCinnosti);
+        const QString name = typyCinnosti_.name(e.GTypCinnosti);
         const int idx = name.isEmpty() ? -1 : ComboBoxTypCinnosti->findText(name, Qt::MatchFixedString);
         ComboBoxTypCinnosti->setCurrentIndex(idx);
         ComboBoxTypCinnosti->setEditText(idx >= 0 ? ComboBoxTypCinnosti->itemText(idx) : QString());

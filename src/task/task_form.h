@@ -13,6 +13,7 @@
 #include "common/datetime.h"
 #include "lookup/lookup_edit.h"
 #include "task/lookup_pair.h"
+#include "task/activity_types.h"
 #include "task/running_task.h"
 #include "task/recent_tasks.h"
 #include "task/task_host.h"
@@ -36,7 +37,7 @@ namespace korvitan::task {
 // What the form is opened with.
 struct TaskFormInputs {
     QString userFullName;
-    QStringList typyCinnosti;  // code=name, in the order the list offers them
+    ActivityTypes typyCinnosti;  // in the order the list offers them
     bool editace = false;      // "Editovat": the open task is changed, not replaced
 };
 
@@ -146,7 +147,7 @@ public:
     QTimer* TimerCas = nullptr;
 
     // Fields.
-    QStringList typyCinnosti_;
+    ActivityTypes typyCinnosti_;
     qint32 idZakazka_ = 0;
     qint32 idKmenZbozi_ = 0;
     qint32 idOrg_ = 0;

@@ -43,6 +43,19 @@ public:
 };
 
 // The task entry form as the main form sees it, answered by the test.
+QAction* action(MainForm& form, const char* name) {
+    QAction* found = form.findChild<QAction*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// The activity list as "code=name" entries in the order offered.
+QStringList Entries(const task::ActivityTypes& types) {
+    QStringList entries;
+    for (const QString& name : types.names()) entries << QString::number(types.code(name)) + u'=' + name;
+    return entries;
+}
+
 // One opening of the form: what the main form handed in, and the user's decision.
 struct Visit {
     task::TaskFormInputs inputs;
@@ -155,22 +168,22 @@ TEST_F(MainFormTest, CommandLineSignInSkipsTheDialog) {
     auto form = Start({"/L", "demo", "/P", "demo"});
     EXPECT_TRUE(dialogShownWith.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
-    ASSERT_TRUE(form->SQL.isOpen());
-    EXPECT_EQ(form->userFullName_, "Jana Dvořáková");
-    EXPECT_EQ(form->IDZamestnance, 1);
-    EXPECT_TRUE(form->infoPovolit_);
-    EXPECT_EQ(form->varovaniProdleva_, 30);
+    ASSERT_TRUE(form->Session().isOpen());
+    EXPECT_EQ(form->userFullName(), "Jana Dvořáková");
+    EXPECT_EQ(form->employeeID(), 1);
+    EXPECT_TRUE(form->currentSettings().infoPovolit_);
+    EXPECT_EQ(form->currentSettings().varovaniProdleva_, 30);
     EXPECT_EQ(form->runningTask().reminderTimer().interval(), 30 * 60000);
     EXPECT_FALSE(form->runningTask().reminderTimer().isActive());
-    EXPECT_TRUE(form->actionConfiguration_->isEnabled());
-    EXPECT_TRUE(form->actionInfo_->isEnabled());
-    EXPECT_TRUE(form->actionTaskEntry_->isEnabled());
-    EXPECT_EQ(form->typyCinnosti_, (QStringList{"3=Analýza", "1=Montáž", "2=Vývoj"}));
+    EXPECT_TRUE(action(*form, "Konfigurace1")->isEnabled());
+    EXPECT_TRUE(action(*form, "Infookno1")->isEnabled());
+    EXPECT_TRUE(action(*form, "ActionKorvitan")->isEnabled());
+    EXPECT_EQ(Entries(form->activityTypes()), (QStringList{"3=Analýza", "1=Montáž", "2=Vývoj"}));
     EXPECT_EQ(entry.goCalls, 1);  // no /N: the task entry form is asked for
     EXPECT_EQ(tray.hint, QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rUživatel: Jana Dvořáková"));
     // The journal table exists now.
     Variant id;
-    form->SQL.selectFirstRow("SELECT OBJECT_ID(N'GTabExtEvidenceUkolu')", {id});
+    form->Session().selectFirstRow("SELECT OBJECT_ID(N'GTabExtEvidenceUkolu')", {id});
     EXPECT_FALSE(id.isNull());
 }
 
@@ -189,7 +202,7 @@ TEST_F(MainFormTest, WhichSwitchesShowTheDialog) {
         answers = {{true, "demo", "demo"}};
         auto form = Start(c.args);
         EXPECT_EQ(dialogShownWith, QStringList{c.suggested});
-        EXPECT_TRUE(form->SQL.isOpen());
+        EXPECT_TRUE(form->Session().isOpen());
     }
 }
 
@@ -205,13 +218,13 @@ TEST_F(MainFormTest, AWrongPasswordInTheDialogAsksAgain) {
     auto form = Start({});
     EXPECT_EQ(messages, QStringList{"Login failed for user 'demo'."});
     EXPECT_EQ(dialogShownWith, (QStringList{"osuser", "demo"}));
-    EXPECT_TRUE(form->SQL.isOpen());
+    EXPECT_TRUE(form->Session().isOpen());
     EXPECT_EQ(closedSpy->count(), 0);
 
     answers = {{false, "", ""}};  // cancelled: the program ends quietly
     auto cancelled = Start({});
     EXPECT_EQ(closedSpy->count(), 1);
-    EXPECT_FALSE(cancelled->SQL.isOpen());
+    EXPECT_FALSE(cancelled->Session().isOpen());
 }
 
 TEST_F(MainFormTest, BrokenOrIncompleteIni) {
@@ -245,9 +258,9 @@ TEST_F(MainFormTest, Utf8IniWithMarkAndCzechSorting) {
              QByteArray());
     auto form = Start({"/L", "demo", "/P", "demo", "/n"});
     QLocale::setDefault(QLocale::c());
-    ASSERT_TRUE(form->SQL.isOpen());
+    ASSERT_TRUE(form->Session().isOpen());
     // Czech: Á with A, Č after C, "ch" after "h", case ignored; the same name twice takes the first code.
-    EXPECT_EQ(form->typyCinnosti_,
+    EXPECT_EQ(Entries(form->activityTypes()),
               (QStringList{"6=Ámos", "3=cihla", "4=Čaj", "4=Čaj", "2=Hrad", "5=hrad", "1=chata"}));
     EXPECT_EQ(entry.goCalls, 0);  // /n: stays in the tray
 }
@@ -261,17 +274,17 @@ TEST_F(MainFormTest, OnlyAWholeNSwitchCounts) {
 
 TEST_F(MainFormTest, UsersWithoutNameOrEmployeeRecord) {
     auto host = Start({"/L", "host", "/P", "host"});
-    ASSERT_TRUE(host->SQL.isOpen());
-    EXPECT_EQ(host->userFullName_, "host");  // a NULL full name shows the login
-    EXPECT_EQ(host->IDZamestnance, 0);
-    EXPECT_EQ(host->kodCinnosti_, 0);
-    EXPECT_FALSE(host->infoPovolit_);
+    ASSERT_TRUE(host->Session().isOpen());
+    EXPECT_EQ(host->userFullName(), "host");  // a NULL full name shows the login
+    EXPECT_EQ(host->employeeID(), 0);
+    EXPECT_EQ(Entries(host->activityTypes()), (QStringList{"3=Analýza", "1=Montáž", "2=Vývoj"}));  // [TypyCinnosti_0]
+    EXPECT_FALSE(host->currentSettings().infoPovolit_);
     EXPECT_TRUE(host->trayHint().endsWith("Uživatel: host"));
 
     auto svoboda = Start({"/L", "svoboda", "/P", "svoboda"});
-    EXPECT_EQ(svoboda->userFullName_, "svoboda");
-    EXPECT_GT(svoboda->IDZamestnance, 0);
-    EXPECT_EQ(svoboda->varovaniProdleva_, 0);
+    EXPECT_EQ(svoboda->userFullName(), "svoboda");
+    EXPECT_GT(svoboda->employeeID(), 0);
+    EXPECT_EQ(svoboda->currentSettings().varovaniProdleva_, 0);
 }
 
 TEST_F(MainFormTest, NoTrayEndsQuietlyAfterThirtyOneAttempts) {
@@ -281,8 +294,8 @@ TEST_F(MainFormTest, NoTrayEndsQuietlyAfterThirtyOneAttempts) {
     EXPECT_EQ(sleeps, 30);
     EXPECT_EQ(closedSpy->count(), 1);
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_TRUE(form->sqlServerName_.isEmpty());  // the INI file was not read
-    EXPECT_FALSE(form->SQL.isOpen());
+    EXPECT_TRUE(form->serverName().isEmpty());  // the INI file was not read
+    EXPECT_FALSE(form->Session().isOpen());
 }
 
 TEST_F(MainFormTest, AServerThatIsDownShowsTheErrorAndTheDialogAgain) {
@@ -322,8 +335,8 @@ TEST(MainFormBeforeSignIn, HintSaysNotSignedIn) {
     s.iniPath = "/nonexistent/Korvitan.ini";
     MainForm form(s);  // the posted sign-in never runs here
     EXPECT_EQ(tray.hint, QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rNepřihlášen"));
-    EXPECT_FALSE(form.actionTaskEntry_->isEnabled());
-    EXPECT_FALSE(form.actionEdit_->isEnabled());
+    EXPECT_FALSE(action(form, "ActionKorvitan")->isEnabled());
+    EXPECT_FALSE(action(form, "Editovat1")->isEnabled());
 }
 
 namespace {
@@ -368,7 +381,7 @@ TEST_F(MainFormTest, EndingTheProgramClosesTheRunningTaskWithoutThePause) {
 TEST_F(MainFormTest, EndingWithoutATaskOrWithoutTheServerWritesNothingAndStillEnds) {
     auto idle = Start({"/L", "demo", "/P", "demo", "/N"});
     idle->closeForm();
-    EXPECT_EQ(CountRows(idle->SQL), 0);
+    EXPECT_EQ(CountRows(idle->Session()), 0);
 
     auto running = Start({"/L", "demo", "/P", "demo", "/N"});
     running->startTask({});
@@ -393,11 +406,11 @@ TEST_F(MainFormTest, RemindersAskAndRearmOnlyOnYes) {
     EXPECT_EQ(entry.goCalls, 1);  // the task entry form is asked for
 
     // While the other question is on screen, a reminder waits a whole interval.
-    form->warningWindow_->show();
+    form->warningWindow().show();
     form->runningTask().questionTimer().start();
     form->askElapsedTime();
     EXPECT_TRUE(form->runningTask().questionTimer().isActive());
-    form->warningWindow_->hide();
+    form->warningWindow().hide();
 }
 
 // "Ano" rearms a reminder only while it has an interval: the configuration may have switched it
@@ -436,7 +449,7 @@ TEST_F(MainFormTest, DecliningTheElapsedTimeBooksTheNextRowsAtTheAnswer) {
     EXPECT_EQ(entry.goCalls, 1);
     sim->fixClock("2026-03-02 10:40:00");
     form->startTask({});
-    EXPECT_EQ(CountRows(form->SQL, "DatumPor='20260302 10:15:00'"), 2);
+    EXPECT_EQ(CountRows(form->Session(), "DatumPor='20260302 10:15:00'"), 2);
     EXPECT_EQ(form->runningTask().questionTime().value, 0);
 
     answerWarning(true);
@@ -447,14 +460,14 @@ TEST_F(MainFormTest, DecliningTheElapsedTimeBooksTheNextRowsAtTheAnswer) {
 
 TEST_F(MainFormTest, TheInfoWindowFollowsTheSettings) {
     auto demo = Start({"/L", "demo", "/P", "demo", "/N"});  // allowed and shown automatically
-    ASSERT_NE(demo->infoWindow_, nullptr);
-    EXPECT_TRUE(demo->infoWindow_->isVisible());
-    EXPECT_TRUE(demo->actionInfo_->isEnabled());
+    ASSERT_NE(demo->infoWindow(), nullptr);
+    EXPECT_TRUE(demo->infoWindow()->isVisible());
+    EXPECT_TRUE(action(*demo, "Infookno1")->isEnabled());
 
     auto novak = Start({"/L", "novak", "/P", "novak", "/N"});  // not allowed
-    ASSERT_NE(novak->infoWindow_, nullptr);
-    EXPECT_FALSE(novak->infoWindow_->isVisible());
-    EXPECT_FALSE(novak->actionInfo_->isEnabled());
+    ASSERT_NE(novak->infoWindow(), nullptr);
+    EXPECT_FALSE(novak->infoWindow()->isVisible());
+    EXPECT_FALSE(action(*novak, "Infookno1")->isEnabled());
 }
 
 namespace {
@@ -481,7 +494,7 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
     entry.answers = {Starts(12, 1, "první")};
     auto form = Start({"/L", "demo", "/P", "demo"});  // the form opens after the sign-in
     ASSERT_EQ(entry.goCalls, 1);
-    EXPECT_EQ(CountRows(form->SQL, "Akce=10 AND IDZakazka=12 AND TypCinnosti=1 AND IDKolegy IS NULL"), 1);
+    EXPECT_EQ(CountRows(form->Session(), "Akce=10 AND IDZakazka=12 AND TypCinnosti=1 AND IDKolegy IS NULL"), 1);
     EXPECT_EQ(form->runningTask().openTask().booking.idZakazka, 12);
 
     // A pause begun in the form, the form left with "Zpět": nothing written, the pause runs on.
@@ -489,8 +502,8 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
         v.running->setProgress(task::Progress::Interrupted);
         v.running->pauseAccounting().casPreruseni = fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 10)));
     }};
-    form->actionTaskEntry_->trigger();
-    EXPECT_EQ(CountRows(form->SQL), 1);
+    action(*form, "ActionKorvitan")->trigger();
+    EXPECT_EQ(CountRows(form->Session()), 1);
     EXPECT_TRUE(form->runningTask().isInterrupted());
 
     // Resumed at 08:40 and another task started at 09:00: the whole pause is subtracted.
@@ -503,41 +516,41 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
         v.running->pauseAccounting().casPreruseni = {};
         Starts(0, 2)(v);
     }};
-    form->actionTaskEntry_->trigger();
-    EXPECT_EQ(CountRows(form->SQL, "Akce=11 AND CelkCasS=1800 AND Dokonceno=0"), 1);
-    EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND TypCinnosti=2"), 1);
+    action(*form, "ActionKorvitan")->trigger();
+    EXPECT_EQ(CountRows(form->Session(), "Akce=11 AND CelkCasS=1800 AND Dokonceno=0"), 1);
+    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL AND TypCinnosti=2"), 1);
 
     // "Editovat" and "Uložit" rewrite the open row and add none.
-    form->actionEdit_->setEnabled(true);
+    action(*form, "Editovat1")->setEnabled(true);
     entry.answers = {[](Visit& v) {
         EXPECT_TRUE(v.inputs.editace);
         v.result = {task::TaskOutcome::Saved, v.open.booking};
         v.result.booking.poznamka = "opraveno";
     }};
-    form->actionEdit_->trigger();
-    EXPECT_EQ(CountRows(form->SQL), 3);
-    EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND CAST(Poznamka AS nvarchar(20))=N'opraveno'"), 1);
+    action(*form, "Editovat1")->trigger();
+    EXPECT_EQ(CountRows(form->Session()), 3);
+    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL AND CAST(Poznamka AS nvarchar(20))=N'opraveno'"), 1);
 
     // Completion: a closing row with Dokonceno 1; the form opens again, empty, and "Zpět" leaves no task.
     entry.answers = {Completes()};
-    form->actionTaskEntry_->trigger();
+    action(*form, "ActionKorvitan")->trigger();
     ASSERT_EQ(entry.seen.size(), 6u);
     EXPECT_EQ(entry.seen.back().open.casZahajeni.value, 0);
     EXPECT_EQ(entry.seen.back().open.booking.idZakazka, 0);
-    EXPECT_EQ(CountRows(form->SQL, "Akce=11 AND Dokonceno=1"), 1);
-    EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL"), 0);
+    EXPECT_EQ(CountRows(form->Session(), "Akce=11 AND Dokonceno=1"), 1);
+    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL"), 0);
     EXPECT_EQ(form->runningTask().openTask().id, 0);
 }
 
 TEST_F(MainFormTest, RequestsWhileTheFormIsBusyAreIgnored) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
     entry.shown = true;
-    form->actionTaskEntry_->trigger();
+    action(*form, "ActionKorvitan")->trigger();
     EXPECT_EQ(entry.goCalls, 0);
     entry.shown = false;
     entry.timing = true;  // hidden but timing: it is told to carry on, not opened again
     form->runningTask().setPauseAllowed(true);
-    form->actionTaskEntry_->trigger();
+    action(*form, "ActionKorvitan")->trigger();
     EXPECT_EQ(entry.goCalls, 0);
     EXPECT_EQ(entry.pauseAndEditModeCalls, 1);
     EXPECT_FALSE(form->runningTask().pauseAllowed());
@@ -550,13 +563,13 @@ TEST_F(MainFormTest, ADatabaseErrorWhileWritingShowsAMessageAndTheProgramGoesOn)
         sim->setRefuseLogins(true);
         Starts(1, 1)(v);
     }};
-    form->actionTaskEntry_->trigger();
+    action(*form, "ActionKorvitan")->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(closedSpy->count(), 0);
     sim->setRefuseLogins(false);
     entry.answers = {Starts(1, 1)};
-    form->actionTaskEntry_->trigger();  // the journal's state is shown again and the start works
-    EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL"), 1);
+    action(*form, "ActionKorvitan")->trigger();  // the journal's state is shown again and the start works
+    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL"), 1);
 }
 
 // An error in a step after the sign-in is shown in a box; the remaining steps do not run, but the
@@ -595,15 +608,15 @@ TEST_F(MainFormTest, AnErrorAfterTheSignInLeavesTheProgramUsable) {
         auto form = Start(c.args);
         EXPECT_EQ(messages, QStringList{c.message});
         EXPECT_EQ(closedSpy->count(), 0);
-        EXPECT_TRUE(form->SQL.isOpen());
-        EXPECT_TRUE(form->actionTaskEntry_->isEnabled());
-        EXPECT_TRUE(form->actionConfiguration_->isEnabled());
+        EXPECT_TRUE(form->Session().isOpen());
+        EXPECT_TRUE(action(*form, "ActionKorvitan")->isEnabled());
+        EXPECT_TRUE(action(*form, "Konfigurace1")->isEnabled());
         // A failed journal step skips the task entry form; the tray still opens it (once an
         // administrator made the table).
         EXPECT_EQ(entry.goCalls, c.opening ? 1 : 0);
         entry.answers.clear();
         form->createJournalTable();
-        form->actionTaskEntry_->trigger();
+        action(*form, "ActionKorvitan")->trigger();
         EXPECT_EQ(entry.goCalls, c.opening ? 2 : 1);
         EXPECT_EQ(messages.size(), 1);
         form->closeForm();
@@ -617,14 +630,14 @@ TEST_F(MainFormTest, AFrozenServerHoldsTheProgramOnlyUntilTheQueryTimeout) {
                  .arg(QString::fromStdString(sim->serverName())));
     entry.answers = {Starts(12, 1)};
     auto form = Start({"/L", "demo", "/P", "demo"});
-    ASSERT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND IDZakazka=12"), 1);
+    ASSERT_EQ(CountRows(form->Session(), "IDKolegy IS NULL AND IDZakazka=12"), 1);
     entry.answers = {[&](Visit& v) {
         sim->setHang(true);
         Starts(0, 1)(v);
     }};
     QElapsedTimer timer;
     timer.start();
-    form->actionTaskEntry_->trigger();
+    action(*form, "ActionKorvitan")->trigger();
     EXPECT_LT(timer.elapsed(), 5000);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Server " + QString::fromStdString(sim->serverName()) +
@@ -632,13 +645,13 @@ TEST_F(MainFormTest, AFrozenServerHoldsTheProgramOnlyUntilTheQueryTimeout) {
         << messages[0].toStdString();
     EXPECT_EQ(closedSpy->count(), 0);
     sim->setHang(false);
-    EXPECT_EQ(CountRows(form->SQL), 1);  // neither a closing row nor a second open one
-    EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND IDZakazka=12"), 1);
+    EXPECT_EQ(CountRows(form->Session()), 1);  // neither a closing row nor a second open one
+    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL AND IDZakazka=12"), 1);
     entry.answers = {Starts(0, 1)};
-    form->actionTaskEntry_->trigger();
+    action(*form, "ActionKorvitan")->trigger();
     EXPECT_EQ(messages.size(), 1);
-    EXPECT_EQ(CountRows(form->SQL, "Akce=11"), 1);
-    EXPECT_EQ(CountRows(form->SQL, "IDKolegy IS NULL AND IDZakazka IS NULL"), 1);
+    EXPECT_EQ(CountRows(form->Session(), "Akce=11"), 1);
+    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL AND IDZakazka IS NULL"), 1);
 }
 
 TEST_F(MainFormTest, TheClockOpensTheFormBeforeTheLunchBreakEdges) {
@@ -705,7 +718,7 @@ TEST_F(MainFormTest, TheRealTaskEntryFormStartsATask) {
     MainForm form(s);
     QCoreApplication::processEvents();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-    EXPECT_EQ(CountRows(form.SQL, "IDKolegy IS NULL AND TypCinnosti=1"), 1);
+    EXPECT_EQ(CountRows(form.Session(), "IDKolegy IS NULL AND TypCinnosti=1"), 1);
     EXPECT_GT(form.runningTask().openTask().id, 0);
-    EXPECT_TRUE(form.actionEdit_->isEnabled());
+    EXPECT_TRUE(action(form, "Editovat1")->isEnabled());
 }

@@ -22,9 +22,15 @@ TEST(RecentTask, TextShowsTheObjectsThatAreSet) {
     for (const Case& c : cases) EXPECT_EQ(c.z.text(), c.text);
 }
 
-TEST(ActivityName, ByCode) {
-    const QStringList typy = {"3=Analýza", "1=Montáž", "13=Revize"};
-    EXPECT_EQ(activityName(typy, 1), QStringLiteral("Montáž"));
-    EXPECT_EQ(activityName(typy, 13), QStringLiteral("Revize"));
-    EXPECT_EQ(activityName(typy, 0), QString());
+// The "code=name" entries: a name by its code, a code by its name.
+TEST(ActivityTypes, NamesAndCodes) {
+    const ActivityTypes typy({"3=Analýza", "1=Montáž", "13=Revize", "x=Bez kódu", "14= Revize "});
+    EXPECT_EQ(typy.names(), (QStringList{"Analýza", "Montáž", "Revize", "Bez kódu", " Revize "}));
+    EXPECT_EQ(typy.name(1), QStringLiteral("Montáž"));
+    EXPECT_EQ(typy.name(13), QStringLiteral("Revize"));
+    EXPECT_EQ(typy.name(0), QString());
+    EXPECT_EQ(typy.code("Montáž"), 1);
+    EXPECT_EQ(typy.code("Revize"), 13);  // the first entry of the name
+    EXPECT_EQ(typy.code("Bez kódu"), -1);  // offered, but its code is no number
+    EXPECT_EQ(typy.code("Oprava"), -1);
 }

@@ -116,7 +116,7 @@ protected:
         sim->clearBatches();
     }
 
-    TaskFormInputs inputs(bool editace = false) const { return {"Jana Dvořáková", kTypy, editace}; }
+    TaskFormInputs inputs(bool editace = false) const { return {"Jana Dvořáková", ActivityTypes(kTypy), editace}; }
 
     void hold(const Task& t, const QString& pauseText) {
         host.hold({t.zakazka, t.dilec, t.org, t.stredisko, t.pro, t.typ, t.poznamka}, t.casZahajeni,
