@@ -37,7 +37,7 @@ struct MainFormServices {
     QString iniPath;               // Korvitan.ini
     std::function<QString()> userName;
     std::function<bool(const QString& server, const QString& db, QString& login, QString& heslo)> loginDialog;
-    std::function<quint16(const QString& text, MessageType type, MessageButtons buttons)> message;
+    std::function<MessageButton(const QString& text, MessageType type, MessageButtons buttons)> message;
     TaskEntry* taskEntry = nullptr;  // not owned
     // Writing the closing row at the end may take this long; then shutdownOverdue runs (by
     // default it ends the process: the server is out of reach and the task stays open).

@@ -35,18 +35,18 @@ QMessageBox::Icon iconOf(MessageType type) {
 
 }  // namespace
 
-std::unique_ptr<QMessageBox> createMessageDlgCZ(const QString& msg, MessageType aType, MessageButtons buttons,
+std::unique_ptr<QMessageBox> createMessageDlgCZ(const QString& msg, MessageType type, MessageButtons buttons,
                                                 QWidget* parent) {
     auto box = std::make_unique<QMessageBox>(parent);
-    box->setIcon(iconOf(aType));
+    box->setIcon(iconOf(type));
     box->setText(msg);
 
-    if (aType == MessageType::Plain) {
+    if (type == MessageType::Plain) {
         box->setWindowTitle(applicationTitle());
     } else {
         QString caption = trim(applicationTitle());
         if (!caption.isEmpty()) caption += QStringLiteral(" - ");
-        box->setWindowTitle(caption + captionWord(aType));
+        box->setWindowTitle(caption + captionWord(type));
     }
 
     struct Relabel {
@@ -68,19 +68,19 @@ std::unique_ptr<QMessageBox> createMessageDlgCZ(const QString& msg, MessageType 
     return box;
 }
 
-quint16 modalResultOf(QMessageBox::StandardButton button) {
+MessageButton messageButtonOf(QMessageBox::StandardButton button) {
     switch (button) {
-        case QMessageBox::Ok: return mrOk;
-        case QMessageBox::Cancel: return mrCancel;
-        case QMessageBox::Yes: return mrYes;
-        case QMessageBox::No: return mrNo;
-        default: return mrNone;
+        case QMessageBox::Ok: return MessageButton::OK;
+        case QMessageBox::Cancel: return MessageButton::Cancel;
+        case QMessageBox::Yes: return MessageButton::Yes;
+        case QMessageBox::No: return MessageButton::No;
+        default: return {};
     }
 }
 
-quint16 messageDlgCZ(const QString& msg, MessageType aType, MessageButtons buttons, QWidget* parent) {
-    const std::unique_ptr<QMessageBox> box = createMessageDlgCZ(msg, aType, buttons, parent);
-    return modalResultOf(static_cast<QMessageBox::StandardButton>(box->exec()));
+MessageButton messageDlgCZ(const QString& msg, MessageType type, MessageButtons buttons, QWidget* parent) {
+    const std::unique_ptr<QMessageBox> box = createMessageDlgCZ(msg, type, buttons, parent);
+    return messageButtonOf(static_cast<QMessageBox::StandardButton>(box->exec()));
 }
 
 }  // namespace korvitan

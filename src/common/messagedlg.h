@@ -1,5 +1,5 @@
-// The program's message box: the application title and the kind of message in its caption, Czech
-// button captions, and the classic modal result codes.
+// The program's message box: the application title and the kind of message in its caption, and
+// Czech button captions.
 #pragma once
 
 #include <QFlags>
@@ -15,6 +15,7 @@ namespace korvitan {
 // box: the application title alone as caption and no icon.
 enum class MessageType { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4, Plain = 5 };
 
+// No flag set (MessageButton{}) stands for no button: a box closed otherwise.
 enum class MessageButton { OK = 0x1, Yes = 0x2, No = 0x4, Cancel = 0x8 };
 Q_DECLARE_FLAGS(MessageButtons, MessageButton)
 Q_DECLARE_OPERATORS_FOR_FLAGS(MessageButtons)
@@ -25,10 +26,10 @@ enum ModalResult : quint16 { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo
 std::unique_ptr<QMessageBox> createMessageDlgCZ(const QString& msg, MessageType type, MessageButtons buttons,
                                                 QWidget* parent = nullptr);
 
-// Shows the box modally and returns the modal result of the button that closed it.
-quint16 messageDlgCZ(const QString& msg, MessageType type, MessageButtons buttons, QWidget* parent = nullptr);
+// Shows the box modally and returns the button that closed it.
+MessageButton messageDlgCZ(const QString& msg, MessageType type, MessageButtons buttons, QWidget* parent = nullptr);
 
-// The modal result that a standard button stands for; mrNone for others.
-quint16 modalResultOf(QMessageBox::StandardButton button);
+// Our button that a standard button stands for; none for others.
+MessageButton messageButtonOf(QMessageBox::StandardButton button);
 
 }  // namespace korvitan

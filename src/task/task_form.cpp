@@ -530,7 +530,7 @@ void TaskForm::startOrSave() {
 
 void TaskForm::completeTask() {
     if (messageDlgCZ(QStringLiteral("Označit aktuální úkol za dokončený ?"), MessageType::Confirmation,
-                     MessageButton::Yes | MessageButton::No | MessageButton::Cancel, this) != mrYes)
+                     MessageButton::Yes | MessageButton::No | MessageButton::Cancel, this) != MessageButton::Yes)
         return;
     running_.reminderTimer().stop();
     running_.questionTimer().stop();

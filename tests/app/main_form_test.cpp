@@ -140,7 +140,7 @@ protected:
         s.message = [this](const QString& text, MessageType type, MessageButtons) {
             messages << text;
             EXPECT_EQ(type, MessageType::Error);
-            return quint16(mrOk);
+            return MessageButton::OK;
         };
         s.taskEntry = &entry;
         entry.goCalls = 0;
@@ -712,7 +712,7 @@ TEST_F(MainFormTest, TheRealTaskEntryFormStartsATask) {
     s.userName = [] { return QStringLiteral("osuser"); };
     s.message = [this](const QString& text, MessageType, MessageButtons) {
         messages << text;
-        return quint16(mrOk);
+        return MessageButton::OK;
     };
     s.taskEntry = &real;
     MainForm form(s);

@@ -56,9 +56,10 @@ TEST(MessageDlgCZ, CaptionsAndButtons) {
     }
 }
 
-TEST(MessageDlgCZ, ReturnsTheModalResultOfThePressedButton) {
-    const std::pair<QMessageBox::StandardButton, quint16> cases[] = {
-        {QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}, {QMessageBox::Cancel, mrCancel}};
+TEST(MessageDlgCZ, ReturnsThePressedButton) {
+    const std::pair<QMessageBox::StandardButton, MessageButton> cases[] = {
+        {QMessageBox::Yes, MessageButton::Yes}, {QMessageBox::No, MessageButton::No},
+        {QMessageBox::Cancel, MessageButton::Cancel}};
     for (const auto& [button, result] : cases) {
         // Press the button from inside the modal loop, once the box is up.
         QTimer::singleShot(0, [button = button] {
@@ -70,5 +71,6 @@ TEST(MessageDlgCZ, ReturnsTheModalResultOfThePressedButton) {
                                MessageButton::Yes | MessageButton::No | MessageButton::Cancel),
                   result);
     }
-    EXPECT_EQ(modalResultOf(QMessageBox::Ok), mrOk);
+    EXPECT_EQ(messageButtonOf(QMessageBox::Ok), MessageButton::OK);
+    EXPECT_EQ(messageButtonOf(QMessageBox::Help), MessageButton{});
 }

@@ -57,13 +57,13 @@ void WhenShown(std::function<void(W&)> answer) {
     });
 }
 
-// Answers a message box with the button of the given modal result.
-void AnswerBox(quint16 result, QString* text = nullptr, QString* title = nullptr) {
+// Answers a message box with the given button.
+void AnswerBox(MessageButton answer, QString* text = nullptr, QString* title = nullptr) {
     WhenShown<QMessageBox>([=](QMessageBox& box) {
         if (text) *text = box.text();
         if (title) *title = box.windowTitle();
         for (QAbstractButton* b : box.buttons())
-            if (modalResultOf(box.standardButton(b)) == result) return b->click();
+            if (messageButtonOf(box.standardButton(b)) == answer) return b->click();
         ADD_FAILURE() << "no such button";
         box.reject();
     });
@@ -207,12 +207,12 @@ TEST_F(TaskFormTest, GoReturnsTheTaskOnlyWhenStartedOrSaved) {
          true, true, false},
         {"Dokončeno, confirmed after No and Cancel",
          [](TaskForm& f) {
-             for (const quint16 answer : {mrNo, mrCancel}) {
+             for (const MessageButton answer : {MessageButton::No, MessageButton::Cancel}) {
                  AnswerBox(answer);
                  f.ButtonDokonceno->click();
                  EXPECT_TRUE(f.isVisible());
              }
-             AnswerBox(mrYes);
+             AnswerBox(MessageButton::Yes);
              f.ButtonDokonceno->click();
          },
          true, false, true},
@@ -262,7 +262,7 @@ TEST_F(TaskFormTest, ZahajitWithoutAnActivityKeepsTheFormOpen) {
         f.ComboBoxTypCinnosti->setFocus();
         f.ComboBoxTypCinnosti->setEditText(QString());
         Type(f.ComboBoxTypCinnosti->lineEdit(), "xyz");  // matches no activity: emptied on leaving
-        AnswerBox(mrOk, &text, &title);
+        AnswerBox(MessageButton::OK, &text, &title);
         f.ButtonOk->click();
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(f.ComboBoxTypCinnosti->currentText(), QString());
