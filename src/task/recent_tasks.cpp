@@ -13,44 +13,32 @@ namespace {
 constexpr int kLineHeight = 13;
 
 // The list's item owns its entry, so refilling and destroying the list release them.
-class ZaznamItem : public QListWidgetItem {
+class RecentTaskItem : public QListWidgetItem {
 public:
-    explicit ZaznamItem(RecentTask zaznam) : QListWidgetItem(zaznam.text()), zaznam_(std::move(zaznam)) {}
-    const RecentTask& entry() const { return zaznam_; }
+    explicit RecentTaskItem(RecentTask task) : QListWidgetItem(task.text()), task_(std::move(task)) {}
+    const RecentTask& entry() const { return task_; }
 
 private:
-    RecentTask zaznam_;
+    RecentTask task_;
 };
 
 }  // namespace
 
-RecentTask::RecentTask(QString zCisloZakazky, QString znazev, QString kzRegCis, QString kZnazev1, qint32 kzid,
-                 qint32 coCisloOrg, QString cOnazev, QString sCislo, QString snazev, QString nOcislo,
-                 QString noNazev, qint32 gTypCinnosti, QString gNazevCinnosti, QString poznamka)
-    : ZCisloZakazky(std::move(zCisloZakazky)),
-      Znazev(std::move(znazev)),
-      KZRegCis(std::move(kzRegCis)),
-      KZnazev1(std::move(kZnazev1)),
-      COnazev(std::move(cOnazev)),
-      SCislo(std::move(sCislo)),
-      Snazev(std::move(snazev)),
-      NOcislo(std::move(nOcislo)),
-      NONazev(std::move(noNazev)),
-      GNazevCinnosti(std::move(gNazevCinnosti)),
-      Poznamka(std::move(poznamka)),
-      COCisloOrg(coCisloOrg),
-      GTypCinnosti(gTypCinnosti),
-      KZID(kzid) {}
-
 QString RecentTask::text() const {
     QString s;
-    if (!(ZCisloZakazky + Znazev).isEmpty()) s += QStringLiteral("ZAK: ") + ZCisloZakazky + u' ' + Znazev + u' ';
-    if (!(KZRegCis + KZnazev1).isEmpty()) s += QStringLiteral("DÍLEC: ") + KZRegCis + u' ' + KZnazev1 + u' ';
-    if (!COnazev.isEmpty()) s += QStringLiteral("ORG: ") + COnazev + u' ';
-    if (!Snazev.isEmpty()) s += QStringLiteral("SKLAD: ") + Snazev + u' ';
-    if (!NONazev.isEmpty()) s += QStringLiteral("PROJEKT: ") + NONazev + u' ';
-    s += QStringLiteral("- ") + GNazevCinnosti + QStringLiteral("  ");
-    if (!Poznamka.isEmpty()) s += QStringLiteral("POZN: ") + Poznamka;
+    const auto both = [&s](const char16_t* label, const Object& o) {
+        if (!(o.number + o.name).isEmpty()) s += QString::fromUtf16(label) + o.number + u' ' + o.name + u' ';
+    };
+    const auto byName = [&s](const char16_t* label, const QString& name) {
+        if (!name.isEmpty()) s += QString::fromUtf16(label) + name + u' ';
+    };
+    both(u"ZAK: ", zakazka);
+    both(u"DÍLEC: ", dilec);
+    byName(u"ORG: ", organizace);
+    byName(u"SKLAD: ", stredisko.name);
+    byName(u"PROJEKT: ", projekt.name);
+    s += QStringLiteral("- ") + typCinnostiName + QStringLiteral("  ");
+    if (!poznamka.isEmpty()) s += QStringLiteral("POZN: ") + poznamka;
     return s;
 }
 
@@ -101,10 +89,18 @@ void RecentTaskList::loadRecentTasks(db::SqlSession& sql, const ActivityTypes& t
     query->open();
     for (; !query->eof(); query->next()) {
         const auto text = [&](int i) { return query->fields(i).asString(); };
-        const qint32 typ = query->fields(10).asInteger();
-        addItem(new ZaznamItem(RecentTask(text(0), text(1), text(2), text(3), query->fields(13).asInteger(),
-                                       query->fields(4).asInteger(), text(5), text(6), text(7), text(8), text(9),
-                                       typ, typyCinnosti.name(typ), withLfLineBreaks(text(12)))));
+        RecentTask task;
+        task.zakazka = {text(0), text(1)};
+        task.dilec = {text(2), text(3)};
+        task.idDilec = query->fields(13).asInteger();
+        task.cisloOrg = query->fields(4).asInteger();
+        task.organizace = text(5);
+        task.stredisko = {text(6), text(7)};
+        task.projekt = {text(8), text(9)};
+        task.typCinnosti = query->fields(10).asInteger();
+        task.typCinnostiName = typyCinnosti.name(task.typCinnosti);
+        task.poznamka = withLfLineBreaks(text(12));
+        addItem(new RecentTaskItem(std::move(task)));
     }
 }
 
@@ -118,7 +114,7 @@ void RecentTaskList::fitHorizontalExtent() {
 }
 
 const RecentTask* RecentTaskList::entry(int row) const {
-    const auto* entry = dynamic_cast<const ZaznamItem*>(item(row));
+    const auto* entry = dynamic_cast<const RecentTaskItem*>(item(row));
     return entry ? &entry->entry() : nullptr;
 }
 

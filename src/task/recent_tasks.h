@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "journal/task_summary.h"
 #include "task/activity_types.h"
 
 namespace korvitan::db {
@@ -14,29 +15,23 @@ class SqlSession;
 
 namespace korvitan::task {
 
-class RecentTask {
-public:
-    RecentTask(QString zCisloZakazky, QString znazev, QString kzRegCis, QString kZnazev1, qint32 kzid,
-            qint32 coCisloOrg, QString cOnazev, QString sCislo, QString snazev, QString nOcislo,
-            QString noNazev, qint32 gTypCinnosti, QString gNazevCinnosti, QString poznamka);
+// One entry: its objects by number and name as the list shows them, and what taking it fills in.
+struct RecentTask {
+    using Object = journal::TaskSummary::Object;
+
+    Object zakazka{};
+    Object dilec{};  // registration number and name
+    qint32 idDilec = 0;  // taken by its identifier, not by its text
+    qint32 cisloOrg = 0;  // the organisation's number; 0 for none
+    QString organizace{};
+    Object stredisko{};
+    Object projekt{};
+    qint32 typCinnosti = 0;
+    QString typCinnostiName{};
+    QString poznamka{};  // lines broken by LF
 
     // The entry's text: the objects that are set, the activity, and the note as stored.
     QString text() const;
-
-    QString ZCisloZakazky;
-    QString Znazev;
-    QString KZRegCis;
-    QString KZnazev1;
-    QString COnazev;
-    QString SCislo;
-    QString Snazev;
-    QString NOcislo;
-    QString NONazev;
-    QString GNazevCinnosti;
-    QString Poznamka;
-    qint32 COCisloOrg = 0;
-    qint32 GTypCinnosti = 0;
-    qint32 KZID = 0;
 };
 
 // The grouping statement over the user's open rows (Akce 10), newest group first; lines

@@ -580,25 +580,25 @@ void TaskForm::takeRecentTask() {
     const RecentTask e = *selected;
     // A task without an organisation has no number to look up (its 0 would open an empty dialog):
     // the organisation is then the order's receiver when the order brings one, else empty.
-    if (e.COCisloOrg == 0) ComboEditHEOrg_Cislo->setText(QString());
+    if (e.cisloOrg == 0) ComboEditHEOrg_Cislo->setText(QString());
     // The project first: choosing it empties the order, which is then looked up among its children.
-    ComboEditHEPro_Cislo->setText(e.NOcislo);
+    ComboEditHEPro_Cislo->setText(e.projekt.number);
     pro_->exit(ComboEditHEPro_Cislo);
-    ComboEditHEZakazka_Cislo->setText(e.ZCisloZakazky);
+    ComboEditHEZakazka_Cislo->setText(e.zakazka.number);
     zakazka_->exit(ComboEditHEZakazka_Cislo);
     // The part by its identifier, not by its text.
-    ComboEditHEDilec_RegCis->setText(e.KZRegCis);
-    idKmenZbozi_ = e.KZID;
+    ComboEditHEDilec_RegCis->setText(e.dilec.number);
+    idKmenZbozi_ = e.idDilec;
     refillDilec();
-    if (e.COCisloOrg != 0) {
-        ComboEditHEOrg_Cislo->setText(QString::number(e.COCisloOrg));
+    if (e.cisloOrg != 0) {
+        ComboEditHEOrg_Cislo->setText(QString::number(e.cisloOrg));
         org_->exit(ComboEditHEOrg_Cislo);
     }
-    ComboEditHEStredisko_Cislo->setText(e.SCislo);
+    ComboEditHEStredisko_Cislo->setText(e.stredisko.number);
     stredisko_->exit(ComboEditHEStredisko_Cislo);
-    MemoPoznamka->setPlainText(e.Poznamka);
-    if (e.GTypCinnosti != -1) {
-        const QString name = typyCinnosti_.name(e.GTypCinnosti);
+    MemoPoznamka->setPlainText(e.poznamka);
+    if (e.typCinnosti != -1) {
+        const QString name = typyCinnosti_.name(e.typCinnosti);
         const int idx = name.isEmpty() ? -1 : ComboBoxTypCinnosti->findText(name, Qt::MatchFixedString);
         ComboBoxTypCinnosti->setCurrentIndex(idx);
         ComboBoxTypCinnosti->setEditText(idx >= 0 ? ComboBoxTypCinnosti->itemText(idx) : QString());

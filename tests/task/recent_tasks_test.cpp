@@ -11,13 +11,20 @@ TEST(RecentTask, TextShowsTheObjectsThatAreSet) {
         QString text;
     };
     const Case cases[] = {
-        {RecentTask("12", "Stavba", "", "", 0, 0, "ABC", "", "", "", "", 1, "Montáž", ""),
+        {{.zakazka = {"12", "Stavba"}, .organizace = "ABC", .typCinnosti = 1, .typCinnostiName = "Montáž"},
          QStringLiteral("ZAK: 12 Stavba ORG: ABC - Montáž  ")},
-        {RecentTask("", "", "D-10", "Čep", 7, 1001, "Strojírny", "400", "Sklad", "P-1", "Lisovna", 2, "Vývoj",
-                 "řádek 1\nřádek 2"),
+        {{.dilec = {"D-10", "Čep"},
+          .idDilec = 7,
+          .cisloOrg = 1001,
+          .organizace = "Strojírny",
+          .stredisko = {"400", "Sklad"},
+          .projekt = {"P-1", "Lisovna"},
+          .typCinnosti = 2,
+          .typCinnostiName = "Vývoj",
+          .poznamka = "řádek 1\nřádek 2"},
          QStringLiteral("DÍLEC: D-10 Čep ORG: Strojírny SKLAD: Sklad PROJEKT: Lisovna - Vývoj  POZN: řádek 1\nřádek 2")},
         // Shown by name only: a centre or project without a name is left out.
-        {RecentTask("", "", "", "", 0, 0, "", "400", "", "P-1", "", 9, "", ""), QStringLiteral("-   ")},
+        {{.stredisko = {"400", ""}, .projekt = {"P-1", ""}, .typCinnosti = 9}, QStringLiteral("-   ")},
     };
     for (const Case& c : cases) EXPECT_EQ(c.z.text(), c.text);
 }

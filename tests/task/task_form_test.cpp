@@ -531,7 +531,7 @@ TEST_F(TaskFormTest, RecentTasksNewestDistinctFirst) {
 
     auto form = open({});
     std::vector<int> typy;
-    for (int r = 0; r < form->ListBoxZaznamy->count(); ++r) typy.push_back(form->ListBoxZaznamy->entry(r)->GTypCinnosti);
+    for (int r = 0; r < form->ListBoxZaznamy->count(); ++r) typy.push_back(form->ListBoxZaznamy->entry(r)->typCinnosti);
     EXPECT_EQ(typy, (std::vector<int>{3, 12, 11, 10, 9, 8, 7, 6, 5, 4}));
     EXPECT_EQ(form->ListBoxZaznamy->item(0)->text(), QStringLiteral("- Analýza  POZN: úkol 3"));
     EXPECT_GT(form->ListBoxZaznamy->horizontalExtent(), 5);
