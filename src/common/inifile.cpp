@@ -78,11 +78,11 @@ const IniFile::Section* IniFile::find(const QString& section) const {
     return nullptr;
 }
 
-QString IniFile::readString(const QString& section, const QString& key, const QString& default_) const {
+QString IniFile::readString(const QString& section, const QString& key, const QString& fallback) const {
     if (const Section* s = find(section))
         for (const Entry& e : s->entries)
             if (sameName(e.key, key)) return e.value;
-    return default_;
+    return fallback;
 }
 
 bool IniFile::sectionExists(const QString& section) const { return find(section) != nullptr; }

@@ -27,8 +27,8 @@ public:
     explicit IniFile(const QString& path, const QByteArray& ansiCodePage = defaultAnsiCodePage());
     static IniFile fromBytes(const QByteArray& content, const QByteArray& ansiCodePage = defaultAnsiCodePage());
 
-    // The value of the first occurrence of the key, trimmed; aDefault when it is missing.
-    QString readString(const QString& section, const QString& key, const QString& aDefault = {}) const;
+    // The value of the first occurrence of the key, trimmed; fallback when it is missing.
+    QString readString(const QString& section, const QString& key, const QString& fallback = {}) const;
     bool sectionExists(const QString& section) const;
     // Every key=value line of the section in file order, duplicates included, as "key=value"
     // with the blanks around "=" removed. Empty when the section is missing.

@@ -21,12 +21,12 @@ bool startsWithSwitch(const QString& arg, const QString& name) {
 
 }  // namespace
 
-bool getSwitchValue(const QString& aName, QString& value, const QStringList& args) {
+bool getSwitchValue(const QString& switchName, QString& value, const QStringList& args) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (!startsWithSwitch(arg, aName)) continue;
-        if (arg.size() > aName.size() + 1)
-            value = trim(arg.mid(aName.size() + 1));
+        if (!startsWithSwitch(arg, switchName)) continue;
+        if (arg.size() > switchName.size() + 1)
+            value = trim(arg.mid(switchName.size() + 1));
         else if (i + 1 < args.size())
             value = trim(args[i + 1]);
         else
@@ -36,8 +36,8 @@ bool getSwitchValue(const QString& aName, QString& value, const QStringList& arg
     return false;
 }
 
-bool getSwitchValue(const QString& aName, QString& value) {
-    return getSwitchValue(aName, value, QCoreApplication::arguments().mid(1));
+bool getSwitchValue(const QString& switchName, QString& value) {
+    return getSwitchValue(switchName, value, QCoreApplication::arguments().mid(1));
 }
 
 }  // namespace korvitan

@@ -132,8 +132,8 @@ DateTime Variant::toDateTime() const {
                       value_);
 }
 
-Variant varCoalesce(const Variant& value, const Variant& default_) {
-    return value.isNull() || value.isEmpty() ? default_ : value;
+Variant varCoalesce(const Variant& value, const Variant& fallback) {
+    return value.isNull() || value.isEmpty() ? fallback : value;
 }
 
 }  // namespace korvitan

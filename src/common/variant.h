@@ -61,7 +61,7 @@ private:
     std::variant<std::monostate, NullTag, qint64, double, Currency, bool, QString, DateTime> value_;
 };
 
-// The value itself, or aDefault when it is Null or Empty.
-Variant varCoalesce(const Variant& value, const Variant& aDefault);
+// The value itself, or fallback when it is Null or Empty.
+Variant varCoalesce(const Variant& value, const Variant& fallback);
 
 }  // namespace korvitan
