@@ -192,30 +192,39 @@ void MainForm::signIn() {
 }
 
 void MainForm::loadUserCfg() {
-    Variant fullName;
+    userFullName_.clear();
     try {
-        session_.selectFirstRow(QStringLiteral("SELECT FullName FROM TabUserCfg WHERE LoginName=SUSER_SNAME()"), {fullName});
+        const std::unique_ptr<db::SqlQuery> q = session_.createQuery();
+        q->SQL << QStringLiteral("SELECT FullName FROM TabUserCfg WHERE LoginName=SUSER_SNAME()");
+        q->open();
+        userFullName_ = q->get(u"FullName", QString());
     } catch (const db::DatabaseError&) {  // a missing table or row: the defaults apply
     }
-    userFullName_ = varCoalesce(fullName, Variant(QString())).toString();
 
-    Variant kod, povolit, automaticky, onTop, prodleva, vyber, id;
+    kodCinnosti_ = 0;
+    settings_.infoPovolit_ = false;
+    settings_.infoZobrazAutomaticky_ = false;
+    settings_.infoAlwaysOnTop_ = false;
+    settings_.varovaniProdleva_ = 0;
+    settings_.varovaniVyberZakazky_ = 0;
+    employeeId_ = 0;
     try {
-        session_.selectFirstRow(QStringLiteral("SELECT E._KodCinnosti, E._InfoPovolit, E._InfoZobrAutomaticky, E._InfoAlwaysOnTop, "
-                                  "E._VarovaniProdleva, E._VarovaniVyberZakazky, CZ.ID \r"
-                                  "  FROM TabCisZam CZ \r"
-                                  "    LEFT OUTER JOIN TabCisZam_Ext E ON (E.ID=CZ.ID) \r"
-                                  "  WHERE CZ.LoginId=SUSER_SNAME() "),
-                   {kod, povolit, automaticky, onTop, prodleva, vyber, id});
+        const std::unique_ptr<db::SqlQuery> q = session_.createQuery();
+        q->SQL << QStringLiteral("SELECT E._KodCinnosti, E._InfoPovolit, E._InfoZobrAutomaticky, E._InfoAlwaysOnTop, "
+                                 "E._VarovaniProdleva, E._VarovaniVyberZakazky, CZ.ID \r"
+                                 "  FROM TabCisZam CZ \r"
+                                 "    LEFT OUTER JOIN TabCisZam_Ext E ON (E.ID=CZ.ID) \r"
+                                 "  WHERE CZ.LoginId=SUSER_SNAME() ");
+        q->open();
+        kodCinnosti_ = q->get(u"_KodCinnosti", 0);
+        settings_.infoPovolit_ = q->get(u"_InfoPovolit", false);
+        settings_.infoZobrazAutomaticky_ = q->get(u"_InfoZobrAutomaticky", false);
+        settings_.infoAlwaysOnTop_ = q->get(u"_InfoAlwaysOnTop", false);
+        settings_.varovaniProdleva_ = q->get(u"_VarovaniProdleva", 0);
+        settings_.varovaniVyberZakazky_ = q->get(u"_VarovaniVyberZakazky", 0);
+        employeeId_ = q->get(u"ID", 0);
     } catch (const db::DatabaseError&) {
     }
-    kodCinnosti_ = varCoalesce(kod, Variant(0)).toInt();
-    settings_.infoPovolit_ = varCoalesce(povolit, Variant(false)).toBool();
-    settings_.infoZobrazAutomaticky_ = varCoalesce(automaticky, Variant(false)).toBool();
-    settings_.infoAlwaysOnTop_ = varCoalesce(onTop, Variant(false)).toBool();
-    settings_.varovaniProdleva_ = varCoalesce(prodleva, Variant(0)).toInt();
-    settings_.varovaniVyberZakazky_ = varCoalesce(vyber, Variant(0)).toInt();
-    employeeId_ = varCoalesce(id, Variant(0)).toInt();
     if (userFullName_.isEmpty()) userFullName_ = login_;
 }
 

@@ -32,6 +32,44 @@ Field SqlQuery::fields(qsizetype index) const {
     return Field(rows_.at(current_, index));
 }
 
+qsizetype SqlQuery::columnIndex(QStringView column) const {
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < fieldCount(); ++i) {
+        if (column.compare(rows_.columns()[static_cast<size_t>(i)].name, Qt::CaseInsensitive) != 0) continue;
+        if (found >= 0)
+            throw DatabaseError::simple(0, 16, 1, 0,
+                                        QStringLiteral("Column %1 occurs more than once in the result.").arg(column));
+        found = i;
+    }
+    if (found < 0)
+        throw DatabaseError::simple(0, 16, 1, 0,
+                                    active_ ? QStringLiteral("The result has no column %1.").arg(column)
+                                            : QStringLiteral("Column %1 read from a query that is not open.").arg(column));
+    return found;
+}
+
+template <ColumnValue T>
+T SqlQuery::get(QStringView column, T fallback) const {
+    const Field field = fields(columnIndex(column));
+    if (field.isNull()) return fallback;
+    const Variant& value = field.asVariant();
+    if constexpr (std::same_as<T, qint32>) return value.toInt();
+    else if constexpr (std::same_as<T, qint64>) return value.toInt64();
+    else if constexpr (std::same_as<T, double>) return value.toDouble();
+    else if constexpr (std::same_as<T, bool>) return value.toBool();
+    else if constexpr (std::same_as<T, QString>) return value.toString();
+    else if constexpr (std::same_as<T, DateTime>) return value.toDateTime();
+    else return value;
+}
+
+template qint32 SqlQuery::get(QStringView, qint32) const;
+template qint64 SqlQuery::get(QStringView, qint64) const;
+template double SqlQuery::get(QStringView, double) const;
+template bool SqlQuery::get(QStringView, bool) const;
+template QString SqlQuery::get(QStringView, QString) const;
+template DateTime SqlQuery::get(QStringView, DateTime) const;
+template Variant SqlQuery::get(QStringView, Variant) const;
+
 void SqlQuery::open() {
     close();
     addSignature();

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QStringList>
+#include <QStringView>
 
+#include <concepts>
 #include <memory>
 
 #include "common/variant.h"
@@ -11,6 +13,12 @@
 namespace korvitan::db {
 
 class SqlSession;
+
+// What SqlQuery::get reads a column as.
+template <class T>
+concept ColumnValue = std::same_as<T, qint32> || std::same_as<T, qint64> || std::same_as<T, double> ||
+                      std::same_as<T, bool> || std::same_as<T, QString> || std::same_as<T, DateTime> ||
+                      std::same_as<T, Variant>;
 
 // One column of the current row. A NULL reads as 0 or empty text, except through asVariant.
 class Field {
@@ -53,6 +61,11 @@ public:
     const std::vector<ColumnInfo>& columns() const { return rows_.columns(); }
     // A column of the current row; a closed query or one past its last row reads NULLs.
     Field fields(qsizetype index) const;
+    // The column of the current row named column (letter case aside, as the server compares
+    // names), or fallback when it is NULL or there is no current row. A name the result lacks, or
+    // holds more than once, throws DatabaseError: the caller's statement and reading disagree.
+    template <ColumnValue T>
+    T get(QStringView column, T fallback) const;
     bool eof() const { return current_ >= rows_.rowCount(); }
     void first() { current_ = 0; }
     void next() {
@@ -70,6 +83,8 @@ private:
     friend class SqlSession;
     explicit SqlQuery(SqlSession* session) : FSQL(session) {}
     void addSignature();
+    // Throws DatabaseError for a name the result lacks or repeats.
+    qsizetype columnIndex(QStringView column) const;
     void removeSignature();
 
     SqlSession* FSQL = nullptr;

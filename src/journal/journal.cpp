@@ -20,8 +20,8 @@ QString eventTime(DateTime casVarovaniZmena) {
 QString activityOrNull(qint32 code) { return code == -1 ? QStringLiteral("NULL") : QString::number(code); }
 
 // "number - name" of a joined ERP row, empty when the row is missing.
-QString objectText(qint32 id, const db::Field& number, const db::Field& name) {
-    return IIF(id > 0, number.asString() + QStringLiteral(" - ") + name.asString(), QString());
+QString objectText(qint32 id, const QString& number, const QString& name) {
+    return IIF(id > 0, number + QStringLiteral(" - ") + name, QString());
 }
 
 // Notes go out with CR LF line ends (the closing row copies the open row's), whatever the editor
@@ -136,25 +136,42 @@ void Journal::createJournalTable() {
 }
 
 OpenTask Journal::loadOpenTask() {
+    // The SELECT names ID, CisloZakazky and Nazev once per joined table, and its text stays as
+    // other programs' traces know it; so those columns go by their place, the others by name.
+    enum Column : qsizetype {
+        TaskId = 0,
+        ZakazkaId = 3,
+        ZakazkaCislo = 4,
+        ZakazkaNazev = 5,
+        KmenZboziId = 6,
+        OrgId = 9,
+        StrediskoId = 12,
+        StrediskoNazev = 14,
+        ProjektId = 15,
+        ProjektCislo = 16,
+        ProjektNazev = 17,
+    };
     OpenTask task;
     const std::unique_ptr<db::SqlQuery> q = sql_.createQuery();
     q->SQL << loadOpenTaskStatement();
     q->open();
     if (q->recordCount() > 0) {
-        task.id = q->fields(0).asInteger();
-        task.casZahajeni = q->fields(1).asVariant().toDateTime();
-        task.booking.typCinnosti = varCoalesce(q->fields(2).asVariant(), Variant(-1)).toInt();
-        task.booking.idZakazka = q->fields(3).asInteger();
-        task.zakazka = objectText(task.booking.idZakazka, q->fields(4), q->fields(5));
-        task.booking.idKmenZbozi = q->fields(6).asInteger();
-        task.kmenZbozi = objectText(task.booking.idKmenZbozi, q->fields(7), q->fields(8));
-        task.booking.idOrg = q->fields(9).asInteger();
-        task.organizace = objectText(task.booking.idOrg, q->fields(10), q->fields(11));
-        task.booking.idStredisko = q->fields(12).asInteger();
-        task.stredisko = objectText(task.booking.idStredisko, q->fields(13), q->fields(14));
-        task.booking.idProjekt = q->fields(15).asInteger();
-        task.projekt = objectText(task.booking.idProjekt, q->fields(16), q->fields(17));
-        task.booking.poznamka = withLfLineBreaks(q->fields(18).asString());
+        const auto textAt = [&q](Column column) { return q->fields(column).asString(); };
+        const auto textOf = [&q](QStringView column) { return q->get(column, QString()); };
+        task.id = q->fields(TaskId).asInteger();
+        task.casZahajeni = q->get(u"DatumPor", DateTime());
+        task.booking.typCinnosti = q->get(u"TypCinnosti", -1);
+        task.booking.idZakazka = q->fields(ZakazkaId).asInteger();
+        task.zakazka = objectText(task.booking.idZakazka, textAt(ZakazkaCislo), textAt(ZakazkaNazev));
+        task.booking.idKmenZbozi = q->fields(KmenZboziId).asInteger();
+        task.kmenZbozi = objectText(task.booking.idKmenZbozi, textOf(u"RegCis"), textOf(u"Nazev1"));
+        task.booking.idOrg = q->fields(OrgId).asInteger();
+        task.organizace = objectText(task.booking.idOrg, textOf(u"CisloOrg"), textOf(u"Firma"));
+        task.booking.idStredisko = q->fields(StrediskoId).asInteger();
+        task.stredisko = objectText(task.booking.idStredisko, textOf(u"Cislo"), textAt(StrediskoNazev));
+        task.booking.idProjekt = q->fields(ProjektId).asInteger();
+        task.projekt = objectText(task.booking.idProjekt, textAt(ProjektCislo), textAt(ProjektNazev));
+        task.booking.poznamka = withLfLineBreaks(textOf(u"Poznamka"));
     }
     q->close();
     return task;

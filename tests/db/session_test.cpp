@@ -144,6 +144,68 @@ TEST_F(Session, QueryReadsAllRowsAndTypes) {
     EXPECT_FALSE(q->active());
 }
 
+TEST_F(Session, ColumnsReadByNameWithAFallbackForNull) {
+    auto sql = open();
+    sql->execScript(
+        "CREATE TABLE #r (i int, b bigint, f float, ok bit, t nvarchar(20), kdy datetime)\n"
+        "INSERT INTO #r VALUES (7, 5000000000, 0.5, 1, N'Čáp', '20260302 08:05:09')\n"
+        "INSERT INTO #r VALUES (NULL, NULL, NULL, NULL, NULL, NULL)");
+    auto q = sql->createQuery();
+    q->SQL << "SELECT i, b, f, ok, t AS Text, kdy FROM #r ORDER BY i DESC";
+    q->open();
+    const DateTime when = fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 5, 9)));
+    const DateTime never(-1.0);
+
+    EXPECT_EQ(q->get(u"I", -1), 7);  // names compare without regard to letter case
+    EXPECT_EQ(q->get(u"b", qint64{-1}), 5'000'000'000);
+    EXPECT_EQ(q->get(u"f", -1.0), 0.5);
+    EXPECT_TRUE(q->get(u"ok", false));
+    EXPECT_EQ(q->get(u"text", QStringLiteral("-")), "Čáp");  // an alias is the column's name
+    EXPECT_EQ(q->get(u"kdy", never), when);
+    EXPECT_EQ(q->get(u"i", Variant::Null()), Variant(qint64{7}));
+
+    q->next();  // every column NULL
+    EXPECT_EQ(q->get(u"i", -1), -1);
+    EXPECT_EQ(q->get(u"b", qint64{-1}), -1);
+    EXPECT_EQ(q->get(u"f", -1.0), -1.0);
+    EXPECT_TRUE(q->get(u"ok", true));
+    EXPECT_EQ(q->get(u"text", QStringLiteral("-")), "-");
+    EXPECT_EQ(q->get(u"kdy", never), never);
+    EXPECT_EQ(q->get(u"i", Variant(3)), Variant(3));
+
+    q->next();  // past the last row: no current row reads as NULL
+    ASSERT_TRUE(q->eof());
+    EXPECT_EQ(q->get(u"i", -1), -1);
+}
+
+// Reading a column the statement does not give is a fault of the caller, rows or no rows.
+TEST_F(Session, ReadingAnAbsentOrAmbiguousColumnThrows) {
+    auto sql = open();
+    auto q = sql->createQuery();
+    EXPECT_THROW(q->get(u"x", 0), DatabaseError);  // not open
+    const struct {
+        const char* select;
+        const char16_t* column;
+        const char* message;
+    } cases[] = {
+        {"SELECT 1 AS x", u"y", "The result has no column y."},
+        {"SELECT 1 AS x WHERE 1=0", u"y", "The result has no column y."},
+        {"SELECT 1 AS x, 2 AS X", u"x", "Column x occurs more than once in the result."},
+    };
+    for (const auto& c : cases) {
+        q->setText(c.select);
+        q->open();
+        try {
+            q->get(QStringView(c.column), 0);
+            ADD_FAILURE() << c.select << ": no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.message(), c.message) << c.select;
+        }
+    }
+    q->close();
+    EXPECT_THROW(q->get(u"x", 0), DatabaseError);
+}
+
 TEST_F(Session, LongTextSurvivesTheRoundTrip) {
     auto sql = open();
     QString text;

@@ -209,6 +209,40 @@ TEST_F(JournalTest, LoadOpenTaskReadsTheJoinedObjects) {
     EXPECT_EQ(task.zakazka, "");
 }
 
+// The open row joins five tables whose columns share names: each object must come back with the
+// number and name of its own table.
+TEST_F(JournalTest, LoadOpenTaskNamesEveryObjectFromItsOwnTable) {
+    struct Object {
+        const char* select;  // ID, number and name of one row
+        qint32 Booking::*id;
+        QString OpenTask::*text;
+    };
+    const Object objects[] = {
+        {"SELECT TOP 1 ID, CisloZakazky, Nazev FROM TabZakazka WHERE JeProjekt=0 ORDER BY ID", &Booking::idZakazka,
+         &OpenTask::zakazka},
+        {"SELECT TOP 1 ID, RegCis, Nazev1 FROM TabKmenZbozi ORDER BY ID", &Booking::idKmenZbozi, &OpenTask::kmenZbozi},
+        {"SELECT TOP 1 ID, CisloOrg, Firma FROM TabCisOrg ORDER BY ID", &Booking::idOrg, &OpenTask::organizace},
+        {"SELECT TOP 1 ID, Cislo, Nazev FROM TabStrom ORDER BY ID", &Booking::idStredisko, &OpenTask::stredisko},
+        {"SELECT TOP 1 ID, CisloZakazky, Nazev FROM TabZakazka WHERE JeProjekt=1 ORDER BY ID DESC",
+         &Booking::idProjekt, &OpenTask::projekt},
+    };
+    Booking v;
+    QStringList expected;
+    for (const Object& o : objects) {
+        auto q = sql.createQuery();
+        q->SQL << o.select;
+        q->open();
+        ASSERT_EQ(q->recordCount(), 1) << o.select;
+        v.*o.id = q->fields(0).asInteger();
+        expected << q->fields(1).asString() + " - " + q->fields(2).asString();
+    }
+    Start(v);
+    const OpenTask task = journal->loadOpenTask();
+    EXPECT_EQ(task.booking, v);
+    for (size_t i = 0; i < std::size(objects); ++i)
+        EXPECT_EQ(task.*objects[i].text, expected[static_cast<qsizetype>(i)]) << objects[i].select;
+}
+
 TEST_F(JournalTest, TheTableIsCreatedOnce) {
     journal->createJournalTable();
     const auto batches = sim->batches();
