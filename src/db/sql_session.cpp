@@ -398,6 +398,14 @@ void SqlSession::reconnect() {
     reconnectPending_ = false;
 }
 
+void SqlSession::rollBackAfter(const DatabaseError& error) {
+    if (!isConnected() || error.isConnectionLoss()) return;
+    try {
+        execBatch(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"));
+    } catch (const DatabaseError&) {
+    }
+}
+
 std::unique_ptr<SqlQuery> SqlSession::createQuery() { return std::unique_ptr<SqlQuery>(new SqlQuery(this)); }
 
 void SqlSession::execScript(const QString& sql, SqlQuery* sqlQuery) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <concepts>
 #include <initializer_list>
 #include <memory>
 #include <variant>
@@ -107,6 +108,21 @@ public:
     void execBatch(const QString& text);
     std::unique_ptr<SqlQuery> createQuery();
 
+    // Runs work, whose batches begin and commit a transaction of their own. Should work fail with
+    // a DatabaseError, whatever transaction it left open would swallow every later write of this
+    // session, so it is rolled back before the error goes on; an error in that rollback is dropped,
+    // the first one is what the caller must hear. A lost link took the transaction with it, and
+    // connecting again only to roll back would just delay the error.
+    template <std::invocable Work>
+    void withRollbackOnError(Work&& work) {
+        try {
+            std::forward<Work>(work)();
+        } catch (const DatabaseError& error) {
+            rollBackAfter(error);
+            throw;
+        }
+    }
+
     // Opens select and copies its first row into the targets; returns the number of rows.
     int selectFirstRow(const QString& select, std::initializer_list<SelectTarget> aValues);
 
@@ -135,6 +151,7 @@ private:
     void dropConnection();  // the handle only; the session stays open while a reconnect is pending
     void afterConnect();
     bool linkIsDead(const DatabaseError& error) const;
+    void rollBackAfter(const DatabaseError& error);
 
     odbc::Connection connection_;
     ConnectionParams params_;

@@ -178,20 +178,7 @@ OpenTask Journal::loadOpenTask() {
 }
 
 void Journal::closeOpenTask(bool dokonceno, PauseState& pause, DateTime casVarovaniZmena) {
-    try {
-        sql_.execBatch(closeOpenTaskStatement(dokonceno, pause, casVarovaniZmena));
-    } catch (const db::DatabaseError& e) {
-        // An error that aborts the batch leaves its transaction open on the connection, where it
-        // would swallow every later write; end it before the error goes on. A lost link took the
-        // transaction with it, and connecting again just for this would only delay the error.
-        if (sql_.isConnected() && !e.isConnectionLoss()) {
-            try {
-                sql_.execBatch(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"));
-            } catch (const db::DatabaseError&) {  // the first error is the one to report
-            }
-        }
-        throw;
-    }
+    sql_.withRollbackOnError([&] { sql_.execBatch(closeOpenTaskStatement(dokonceno, pause, casVarovaniZmena)); });
     pause = PauseState{};
 }
 

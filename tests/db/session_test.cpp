@@ -526,6 +526,91 @@ TEST_F(Session, ProcedureCalls) {
     }
 }
 
+// A unit of work in two batches: the first leaves its transaction open for the second to commit.
+const QString kBegin = QStringLiteral("BEGIN TRANSACTION\r\nINSERT INTO #t VALUES (1)");
+const QString kCommit = QStringLiteral("COMMIT TRANSACTION");
+const QString kRollback = QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION");
+
+int selectInt(SqlSession& sql, const QString& select) {
+    Variant n;
+    sql.selectFirstRow(select, {n});
+    return n.toInt();
+}
+
+TEST_F(Session, AFailedTransactionIsRolledBackUnlessTheLinkIsGone) {
+    using korvitan::test::SimServer;
+    struct Case {
+        const char* name;
+        std::function<void(SimServer&)> fault;
+        bool lost;          // the caller hears of a lost link, else of the commit's error
+        QStringList sent;   // what reaches the server
+        int openAfterwards;  // transactions still open on the connection
+    };
+    const auto lines = [](const QStringList& batches) {
+        QStringList sent;
+        for (const QString& b : batches) sent << b + "\r\n";
+        return sent;
+    };
+    const Case cases[] = {
+        {"commit fails", [](SimServer& sim) { sim.failNextBatch("COMMIT", 50001, 16); }, false,
+         lines({kBegin, kCommit, kRollback}), 0},
+        // The rollback's own error is dropped: the commit's is the one to report.
+        {"rollback fails too",
+         [](SimServer& sim) {
+             sim.failNextBatch("COMMIT", 50001, 16);
+             sim.failNextBatch("ROLLBACK", 50002, 16);
+         },
+         false, lines({kBegin, kCommit, kRollback}), 1},
+        // The link took the transaction with it; no new connection just to roll back.
+        {"link lost",
+         [](SimServer& sim) {
+             sim.dropAfterReplyAll(1);
+             sim.setRefuseLogins(true);
+         },
+         true, lines({kBegin}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sql = open();
+        sql->execScript("CREATE TABLE #t (x int)");
+        c.fault(*sim);
+        Received();
+        try {
+            sql->withRollbackOnError([&] {
+                sql->execBatch(kBegin);
+                sql->execBatch(kCommit);
+            });
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.isConnectionLoss(), c.lost);
+            if (!c.lost) {
+                EXPECT_EQ(e.number(), 50001);
+            }
+        }
+        EXPECT_EQ(Received(), c.sent);
+        sim->setRefuseLogins(false);
+        EXPECT_EQ(selectInt(*sql, "SELECT @@TRANCOUNT"), c.openAfterwards);
+        if (!c.lost && c.openAfterwards == 0) {
+            EXPECT_EQ(selectInt(*sql, "SELECT COUNT(*) FROM #t"), 0);  // the insert went with it
+        }
+    }
+}
+
+TEST_F(Session, WorkThatSucceedsOrFailsOutsideTheDatabaseSendsNoRollback) {
+    auto sql = open();
+    sql->execScript("CREATE TABLE #t (x int)");
+    Received();
+    sql->withRollbackOnError([&] {
+        sql->execBatch(kBegin);
+        sql->execBatch(kCommit);
+    });
+    EXPECT_EQ(Received().size(), 2);
+    EXPECT_EQ(selectInt(*sql, "SELECT COUNT(*) FROM #t"), 1);
+    Received();
+    EXPECT_THROW(sql->withRollbackOnError([] { throw std::runtime_error("not the database's"); }), std::runtime_error);
+    EXPECT_TRUE(Received().isEmpty());
+}
+
 TEST_F(Session, AClosedSessionRefusesWithoutConnecting) {
     SqlSession never;
     Variant v;
