@@ -291,29 +291,21 @@ void SqlSession::connect() {
                                   SQL_DRIVER_NOPROMPT),
                 SQL_HANDLE_DBC, dbc.get());
     connection_ = std::move(dbc);
-    try {
-        afterConnect();
-    } catch (...) {
-        dropConnection();
-        throw;
-    }
-}
-
-void SqlSession::afterConnect() {
-    bylaDetekceZtratySpojeni_ = false;
     // A loss while the settings go out fails this connect; it must not start another one.
-    connecting_ = true;
+    const State before = state_;
+    state_ = State::Connecting;
     try {
         execScript(sessionSettingsBatch());
     } catch (...) {
-        connecting_ = false;
+        dropConnection();
+        state_ = before;
         throw;
     }
-    connecting_ = false;
+    state_ = State::Open;
 }
 
 void SqlSession::close() {
-    reconnectPending_ = false;
+    state_ = State::Closed;
     dropConnection();
 }
 
@@ -356,11 +348,11 @@ void SqlSession::runOnce(const QString& text, RowBuffer* rows) {
 }
 
 void SqlSession::run(const QString& text, RowBuffer* rows) {
-    if (connecting_) return runOnce(text, rows);
-    if (!connection_) {
-        if (!reconnectPending_)  // never opened, or closed on purpose: nothing to reconnect to
-            throw notOpenError();
-        reconnect();  // an earlier reconnect failed: try again now, the server may be back
+    switch (state_) {
+        case State::Connecting: return runOnce(text, rows);
+        case State::Closed: throw notOpenError();
+        case State::LinkLost: reconnect(); break;  // an earlier reconnect failed: the server may be back
+        case State::Open: break;
     }
     try {
         runOnce(text, rows);
@@ -371,17 +363,14 @@ void SqlSession::run(const QString& text, RowBuffer* rows) {
             // user's. A link the cancel left dead is connected again at the next statement.
             if (linkIsDead(e)) {
                 dropConnection();
-                reconnectPending_ = true;
+                state_ = State::LinkLost;
             }
             throw;
         }
         if (!linkIsDead(e)) throw;
-        const bool firstLoss = !bylaDetekceZtratySpojeni_;
-        bylaDetekceZtratySpojeni_ = true;
-        if (!firstLoss) throw;
     }
-    // The link broke: connect again with the same parameters (which sends the settings and
-    // clears the loss flag) and run the statement once more. A second loss goes to the caller.
+    // The link broke: connect again with the same parameters (which sends the settings) and run
+    // the statement once more. A second loss goes to the caller.
     reconnect();
     if (rows != nullptr) *rows = RowBuffer();
     runOnce(text, rows);
@@ -389,13 +378,12 @@ void SqlSession::run(const QString& text, RowBuffer* rows) {
 
 void SqlSession::reconnect() {
     dropConnection();
-    reconnectPending_ = true;
+    state_ = State::LinkLost;
     try {
         connect();
     } catch (const DatabaseError& e) {
         throw lostLinkError(e);
     }
-    reconnectPending_ = false;
 }
 
 void SqlSession::rollBackAfter(const DatabaseError& error) {

@@ -97,7 +97,7 @@ public:
     void close();
     // Open from a successful open until close; a lost link whose reconnect has
     // not yet succeeded still counts as open, since the next operation connects again.
-    bool isOpen() const { return static_cast<bool>(connection_) || reconnectPending_; }
+    bool isOpen() const { return state_ != State::Closed; }
     // A connection is held now (it may still turn out dead at the next statement).
     bool isConnected() const { return static_cast<bool>(connection_); }
 
@@ -146,10 +146,11 @@ private:
     // Runs one batch, reconnecting once if the link was lost. Fills rows when given.
     void run(const QString& text, RowBuffer* rows);
     void runOnce(const QString& text, RowBuffer* rows);
+    // Connects with params_ and sends the settings; on failure the session is back in the state
+    // it was in before.
     void connect();
     void reconnect();
-    void dropConnection();  // the handle only; the session stays open while a reconnect is pending
-    void afterConnect();
+    void dropConnection();  // the handle only; the state is the caller's to set
     bool linkIsDead(const DatabaseError& error) const;
     void rollBackAfter(const DatabaseError& error);
 
@@ -158,9 +159,13 @@ private:
     QString driver_;
     Encryption encryption_;
     int queryTimeout_ = kDefaultQueryTimeoutSeconds;
-    bool bylaDetekceZtratySpojeni_ = false;
-    bool connecting_ = false;
-    bool reconnectPending_ = false;  // the link was lost and a reconnect has not yet succeeded
+    enum class State {
+        Closed,      // never opened, or closed on purpose: nothing to reconnect to
+        Connecting,  // the new connection's settings go out; a loss fails the connect, no reconnect
+        Open,
+        LinkLost,  // the link was lost and a reconnect has not yet succeeded
+    };
+    State state_ = State::Closed;
     // Pool marks, written under the pool's lock.
     int inUse_ = 0;
     quint32 threadIDInUse_ = 0;
