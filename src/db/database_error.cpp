@@ -34,6 +34,10 @@ DatabaseError DatabaseError::simple(qint32 number, int severity, int state, int 
     return DatabaseError({d});
 }
 
+DatabaseError DatabaseError::ownError(const QString& message, const QString& sqlState) {
+    return simple(0, 16, 1, 0, message, sqlState);
+}
+
 QString DatabaseError::details() const {
     QStringList lines;
     for (const Diagnostic& d : records_)

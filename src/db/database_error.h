@@ -28,6 +28,9 @@ public:
     explicit DatabaseError(std::vector<Diagnostic> records);
     static DatabaseError simple(qint32 number, int severity, int state, int line, const QString& message,
                                 const QString& sqlState = QStringLiteral("HY000"));
+    // An error of the program's own making, neither the server's nor the driver's: number 0,
+    // severity 16, state 1.
+    static DatabaseError ownError(const QString& message, const QString& sqlState = QStringLiteral("HY000"));
 
     const QString& sqlState() const { return first().sqlState; }
     qint32 number() const { return first().nativeError; }

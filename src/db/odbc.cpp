@@ -42,7 +42,7 @@ SQLHENV environment() {
     static SQLHENV env = [] {
         SQLHENV h = SQL_NULL_HENV;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h)))
-            throw DatabaseError::simple(0, 16, 1, 0, QStringLiteral("Cannot allocate the ODBC environment"));
+            throw DatabaseError::ownError(QStringLiteral("Cannot allocate the ODBC environment"));
         SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         return h;  // lives as long as the process; drivers may still use it from atexit handlers
     }();
@@ -81,7 +81,7 @@ std::vector<Diagnostic> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
 SQLRETURN check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return rc;
     if (rc == SQL_INVALID_HANDLE)
-        throw DatabaseError::simple(0, 16, 1, 0, QStringLiteral("Invalid ODBC handle"), QStringLiteral("HY000"));
+        throw DatabaseError::ownError(QStringLiteral("Invalid ODBC handle"), QStringLiteral("HY000"));
     throw DatabaseError(diagnostics(handleType, handle));
 }
 

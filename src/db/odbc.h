@@ -19,7 +19,7 @@ public:
     Handle() = default;
     explicit Handle(SQLHANDLE parent) {  // a child handle of `parent`
         if (!SQL_SUCCEEDED(SQLAllocHandle(HandleType, parent, &handle_)))
-            throw DatabaseError::simple(0, 16, 1, 0, QStringLiteral("Cannot allocate an ODBC handle"));
+            throw DatabaseError::ownError(QStringLiteral("Cannot allocate an ODBC handle"));
     }
     ~Handle() { reset(); }
     Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, SQLHANDLE{})) {}

@@ -37,14 +37,13 @@ qsizetype SqlQuery::columnIndex(QStringView column) const {
     for (qsizetype i = 0; i < fieldCount(); ++i) {
         if (column.compare(rows_.columns()[static_cast<size_t>(i)].name, Qt::CaseInsensitive) != 0) continue;
         if (found >= 0)
-            throw DatabaseError::simple(0, 16, 1, 0,
-                                        QStringLiteral("Column %1 occurs more than once in the result.").arg(column));
+            throw DatabaseError::ownError(
+                QStringLiteral("Column %1 occurs more than once in the result.").arg(column));
         found = i;
     }
     if (found < 0)
-        throw DatabaseError::simple(0, 16, 1, 0,
-                                    active_ ? QStringLiteral("The result has no column %1.").arg(column)
-                                            : QStringLiteral("Column %1 read from a query that is not open.").arg(column));
+        throw DatabaseError::ownError(active_ ? QStringLiteral("The result has no column %1.").arg(column)
+                                              : QStringLiteral("Column %1 read from a query that is not open.").arg(column));
     return found;
 }
 
@@ -74,7 +73,7 @@ void SqlQuery::open() {
     close();
     addSignature();
     RowBuffer rows;
-    if (FSQL == nullptr) throw DatabaseError::simple(0, 16, 1, 0, QStringLiteral("The query has no session."));
+    if (FSQL == nullptr) throw DatabaseError::ownError(QStringLiteral("The query has no session."));
     FSQL->run(statementText(), &rows);
     rows_ = std::move(rows);
     current_ = 0;
@@ -89,7 +88,7 @@ void SqlQuery::close() {
 }
 
 void SqlQuery::execute() {
-    if (FSQL == nullptr) throw DatabaseError::simple(0, 16, 1, 0, QStringLiteral("The query has no session."));
+    if (FSQL == nullptr) throw DatabaseError::ownError(QStringLiteral("The query has no session."));
     addSignature();
     try {
         FSQL->run(statementText(), nullptr);

@@ -133,7 +133,7 @@ void fetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, RowBuffer& rows) {
 QString connectionValue(const QString& v, bool freeTds) {
     if (!v.contains(u';') && !v.contains(u'{') && !v.contains(u'}') && v == v.trimmed()) return v;
     if (!freeTds) return u'{' + QString(v).replace(u'}', QStringLiteral("}}")) + u'}';
-    if (v.contains(QStringLiteral("};"))) throw DatabaseError::simple(0, 16, 1, 0, kFreeTdsCannotPass);
+    if (v.contains(QStringLiteral("};"))) throw DatabaseError::ownError(kFreeTdsCannotPass);
     return u'{' + v + u'}';
 }
 
@@ -141,9 +141,8 @@ QString connectionValue(const QString& v, bool freeTds) {
 QString checkedSetting(const QString& key, const QString& value, const QStringList& allowed) {
     const QString word = value.trimmed().toLower();
     if (word.isEmpty() || allowed.contains(word)) return word;
-    throw DatabaseError::simple(0, 16, 1, 0,
-                                QStringLiteral("Neplatná hodnota %1=%2 v Korvitan.ini; povolené jsou: %3.")
-                                    .arg(key, value, allowed.join(QStringLiteral(", "))));
+    throw DatabaseError::ownError(QStringLiteral("Neplatná hodnota %1=%2 v Korvitan.ini; povolené jsou: %3.")
+                                      .arg(key, value, allowed.join(QStringLiteral(", "))));
 }
 
 // Microsoft's drivers take Encrypt and TrustServerCertificate as they are. FreeTDS has its own
@@ -168,7 +167,7 @@ QStringList encryptionKeywords(const Encryption& e, bool freeTds) {
 }
 
 DatabaseError notOpenError() {
-    return DatabaseError::simple(0, 16, 1, 0, QStringLiteral("Connection is not open."), QStringLiteral("08003"));
+    return DatabaseError::ownError(QStringLiteral("Connection is not open."), QStringLiteral("08003"));
 }
 
 // The link is gone and connecting again failed: what the caller must hear is the loss; why the new
@@ -239,7 +238,7 @@ void SelectTarget::assign(const Field& field) const {
         void operator()(Variant* t) const { *t = f.isNull() ? Variant::Null() : f.asVariant(); }
         void operator()(qint64* t) const { *t = f.asInteger(); }
     };
-    if (target_.valueless_by_exception()) throw DatabaseError::simple(0, 16, 1, 0, kUnsupportedTarget);
+    if (target_.valueless_by_exception()) throw DatabaseError::ownError(kUnsupportedTarget);
     std::visit(Visitor{field}, target_);
 }
 
@@ -250,7 +249,7 @@ void SelectTarget::reset() const {
         void operator()(Variant* t) const { *t = Variant::Null(); }
         void operator()(qint64* t) const { *t = 0; }
     };
-    if (target_.valueless_by_exception()) throw DatabaseError::simple(0, 16, 1, 0, kUnsupportedTarget);
+    if (target_.valueless_by_exception()) throw DatabaseError::ownError(kUnsupportedTarget);
     std::visit(Visitor{}, target_);
 }
 

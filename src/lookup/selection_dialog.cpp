@@ -215,8 +215,7 @@ void SelectionDialog::fill(db::SqlSession& sql, qint32 aID, const QString& selec
         query->SQL << listStatement(select, where, aID, column, dataColumn);
         query->open();
         if (query->recordCount() > 0 && query->fieldCount() < columns)
-            throw db::DatabaseError::simple(
-                0, 16, 1, 0,
+            throw db::DatabaseError::ownError(
                 QStringLiteral("The statement returns %1 columns, the list shows %2.").arg(query->fieldCount()).arg(columns));
         rows = query->takeRows();
     }

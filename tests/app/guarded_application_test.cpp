@@ -31,7 +31,7 @@ TEST(GuardedApplication, AnEscapingExceptionIsShownAndHandled) {
              throw db::DatabaseError({d});
          },
          "Invalid object name 'X'."},
-        {"the database layer's own", []() -> bool { throw db::DatabaseError::simple(0, 16, 1, 0, "Vlastní zpráva."); },
+        {"the database layer's own", []() -> bool { throw db::DatabaseError::ownError("Vlastní zpráva."); },
          "Vlastní zpráva."},
         {"out of memory", []() -> bool { throw std::bad_alloc(); }, "Nedostatek paměti, akce nebyla dokončena."},
         {"library error", []() -> bool { throw std::out_of_range("vector::_M_range_check"); },
