@@ -79,7 +79,7 @@ double poolPairsPerSecond(SessionPool& pool, int threads) {
         workers.emplace_back([&] {
             qint64 mine = 0;
             while (!stop) {
-                pool.returnSQL(pool.getSQL(QStringLiteral("bench")));
+                pool.giveBack(pool.borrow(QStringLiteral("bench")));
                 ++mine;
             }
             pairs += mine;
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         rawFetch.push_back(t.nsecsElapsed());
         t.start();
         auto q = sql.createQuery();
-        q->SQL << allRows;
+        q->lines << allRows;
         q->open();
         layerFetch.push_back(t.nsecsElapsed());
     }

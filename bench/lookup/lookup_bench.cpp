@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         t.start();
         {
             auto q = sql.createQuery();
-            q->SQL << statement;
+            q->lines << statement;
             q->open();
             fetchTimes.push_back(Millis(t));
             rowsHeap = HeapInUse() - before;

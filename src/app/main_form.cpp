@@ -195,7 +195,7 @@ void MainForm::loadUserCfg() {
     userFullName_.clear();
     try {
         const std::unique_ptr<db::SqlQuery> q = session_.createQuery();
-        q->SQL << QStringLiteral("SELECT FullName FROM TabUserCfg WHERE LoginName=SUSER_SNAME()");
+        q->lines << QStringLiteral("SELECT FullName FROM TabUserCfg WHERE LoginName=SUSER_SNAME()");
         q->open();
         userFullName_ = q->get(u"FullName", QString());
     } catch (const db::DatabaseError&) {  // a missing table or row: the defaults apply
@@ -210,11 +210,11 @@ void MainForm::loadUserCfg() {
     employeeId_ = 0;
     try {
         const std::unique_ptr<db::SqlQuery> q = session_.createQuery();
-        q->SQL << QStringLiteral("SELECT E._KodCinnosti, E._InfoPovolit, E._InfoZobrAutomaticky, E._InfoAlwaysOnTop, "
-                                 "E._VarovaniProdleva, E._VarovaniVyberZakazky, CZ.ID \r"
-                                 "  FROM TabCisZam CZ \r"
-                                 "    LEFT OUTER JOIN TabCisZam_Ext E ON (E.ID=CZ.ID) \r"
-                                 "  WHERE CZ.LoginId=SUSER_SNAME() ");
+        q->lines << QStringLiteral("SELECT E._KodCinnosti, E._InfoPovolit, E._InfoZobrAutomaticky, E._InfoAlwaysOnTop, "
+                                   "E._VarovaniProdleva, E._VarovaniVyberZakazky, CZ.ID \r"
+                                   "  FROM TabCisZam CZ \r"
+                                   "    LEFT OUTER JOIN TabCisZam_Ext E ON (E.ID=CZ.ID) \r"
+                                   "  WHERE CZ.LoginId=SUSER_SNAME() ");
         q->open();
         kodCinnosti_ = q->get(u"_KodCinnosti", 0);
         settings_.infoPovolit_ = q->get(u"_InfoPovolit", false);

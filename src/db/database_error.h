@@ -37,7 +37,7 @@ public:
     int severity() const { return first().severity; }
     int state() const { return first().state; }
     int line() const { return first().line; }
-    const QString& Server() const { return first().server; }
+    const QString& server() const { return first().server; }
     const QString& procedure() const { return first().procedure; }
     const QString& message() const { return first().message; }
     const std::vector<Diagnostic>& records() const { return records_; }

@@ -97,7 +97,7 @@ QString userErrorText(const std::exception_ptr& error, const SqlSession& session
     try {
         std::rethrow_exception(error);
     } catch (const DatabaseError& e) {
-        return userErrorText(e, ErrorPhase::Working, session.params(), session.QueryTimeout());
+        return userErrorText(e, ErrorPhase::Working, session.params(), session.queryTimeout());
     } catch (const std::bad_alloc&) {
         return QStringLiteral("Nedostatek paměti, akce nebyla dokončena.");
     } catch (const std::exception& e) {

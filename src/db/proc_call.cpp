@@ -7,7 +7,7 @@
 
 namespace korvitan::db {
 
-QString floatToSQLStr(double value) {
+QString floatToSqlText(double value) {
     if (value == 0.0) return QStringLiteral("0");  // also -0
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.15G", value);
@@ -30,7 +30,7 @@ QString renderVariant(const Variant& v) {
         case Variant::Type::Null: return QStringLiteral("NULL");
         case Variant::Type::Integer: return QString::number(v.toInt64());
         case Variant::Type::Float:
-        case Variant::Type::Currency: return floatToSQLStr(v.toDouble());
+        case Variant::Type::Currency: return floatToSqlText(v.toDouble());
         case Variant::Type::Boolean: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
         case Variant::Type::DateTime:
             return u'\'' + toQDateTime(v.toDateTime()).toString(QStringLiteral("yyyyMMdd HH:mm:ss.zzz")) + u'\'';
@@ -45,20 +45,21 @@ QString ProcArg::render() const {
     struct Visitor {
         QString operator()(qint64 v) const { return QString::number(v); }
         QString operator()(bool v) const { return v ? QStringLiteral("1") : QStringLiteral("0"); }
-        QString operator()(double v) const { return floatToSQLStr(v); }
+        QString operator()(double v) const { return floatToSqlText(v); }
         QString operator()(const QString& v) const { return nQuotedStr(v); }
         QString operator()(const Variant& v) const { return renderVariant(v); }
     };
     return std::visit(Visitor{}, value_);
 }
 
-QString buildProcCall(const QString& procName, const QStringList& par, const ProcArgs& values, bool withReturn) {
+QString buildProcCall(const QString& procName, const QStringList& argNames, const ProcArgs& values,
+                      bool withReturn) {
     QString sql = (withReturn ? QStringLiteral("EXEC @ret=") : QStringLiteral("EXEC ")) + procName + u' ';
     for (size_t j = 0; j < values.size(); ++j) {
         if (j > 0) sql += QStringLiteral(", ");
         const qsizetype index = static_cast<qsizetype>(j);
-        if (index < par.size()) {
-            const QString name = trim(par[index]);
+        if (index < argNames.size()) {
+            const QString name = trim(argNames[index]);
             if (!name.isEmpty()) sql += name + u'=';
         }
         sql += values[j].render();

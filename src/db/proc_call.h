@@ -14,7 +14,7 @@ namespace korvitan::db {
 
 // "." as decimal separator, 15 significant digits, no thousands separators, the exponent form
 // ("1E-5", "1E15") outside 0.0001 <= |v| < 1E15.
-QString floatToSQLStr(double value);
+QString floatToSqlText(double value);
 
 // One argument of a procedure call. Only kinds that render to a literal can be made; a character,
 // a pointer or a bare currency value does not compile.
@@ -42,7 +42,8 @@ private:
 using ProcArgs = std::vector<ProcArg>;
 
 // "EXEC " (or "EXEC @ret=" when withReturn) + procName + " " + the arguments, separated by ", ",
-// each prefixed by its trimmed name and "=" when par names it.
-QString buildProcCall(const QString& procName, const QStringList& par, const ProcArgs& values, bool withReturn);
+// each prefixed by its trimmed name and "=" when argNames names it.
+QString buildProcCall(const QString& procName, const QStringList& argNames, const ProcArgs& values,
+                      bool withReturn);
 
 }  // namespace korvitan::db

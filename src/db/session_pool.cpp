@@ -16,12 +16,12 @@ DatabaseError connectionLostError() {
 }  // namespace
 
 // Gives a borrowed session back however the operation ends.
-class SessionPool::Borrow {
+class SessionPool::Loan {
 public:
-    Borrow(SessionPool& pool, const QString& signature) : pool_(pool), sql_(pool.getSQL(signature)) {}
-    ~Borrow() { pool_.returnSQL(sql_); }
-    Borrow(const Borrow&) = delete;
-    Borrow& operator=(const Borrow&) = delete;
+    Loan(SessionPool& pool, const QString& signature) : pool_(pool), sql_(pool.borrow(signature)) {}
+    ~Loan() { pool_.giveBack(sql_); }
+    Loan(const Loan&) = delete;
+    Loan& operator=(const Loan&) = delete;
     SqlSession* operator->() const { return sql_; }
 
 private:
@@ -29,58 +29,57 @@ private:
     SqlSession* sql_;
 };
 
-SessionPool::SessionPool(int maxPocetSQL) {
-    const int count = maxPocetSQL > 0 ? maxPocetSQL : 1;
-    for (int i = 0; i < count; ++i) list_.push_back(std::make_unique<SqlSession>(this));
+SessionPool::SessionPool(int size) {
+    const int count = size > 0 ? size : 1;
+    for (int i = 0; i < count; ++i) sessions_.push_back(std::make_unique<SqlSession>(this));
 }
 
 SessionPool::~SessionPool() = default;
 
-bool SessionPool::open(const QString& ApplicationName, QString& ErrMsg, const QString& NazevSer,
-                                    const QString& NazevDB, const QString& UserName, const QString& Heslo,
-                                    bool NTAutority) {
-    applicationName_ = ApplicationName;
-    nazevSer_ = NazevSer;
-    nazevDB_ = NazevDB;
-    userName_ = UserName;
-    heslo_ = Heslo;
-    ntAutority_ = NTAutority;
+bool SessionPool::open(const QString& applicationName, QString& error, const QString& server, const QString& database,
+                       const QString& user, const QString& password, bool windowsAuthentication) {
+    applicationName_ = applicationName;
+    server_ = server;
+    database_ = database;
+    user_ = user;
+    password_ = password;
+    windowsAuthentication_ = windowsAuthentication;
     close();
-    if (list_.empty()) return false;
-    return list_.front()->open(applicationName_ + QStringLiteral("_1"), ErrMsg, nazevSer_, nazevDB_,
-                                        userName_, heslo_, ntAutority_);
+    if (sessions_.empty()) return false;
+    return sessions_.front()->open(applicationName_ + QStringLiteral("_1"), error, server_, database_, user_, password_,
+                               windowsAuthentication_);
 }
 
 void SessionPool::close() {
-    for (auto& session : list_) session->close();
+    for (auto& session : sessions_) session->close();
 }
 
-bool SessionPool::takeSQL(SqlSession& session, int position, quint32 threadId, const QString& podpis) {
+bool SessionPool::lend(SqlSession& session, int position, quint32 threadId, const QString& signature) {
     if (!session.isOpen()) {
         QString error;
-        if (!session.open(applicationName_ + u'_' + QString::number(position), error, nazevSer_, nazevDB_,
-                                   userName_, heslo_, ntAutority_))
+        if (!session.open(applicationName_ + u'_' + QString::number(position), error, server_, database_, user_,
+                          password_, windowsAuthentication_))
             return false;
     }
     ++session.inUse_;
-    session.threadIDInUse_ = threadId;
-    session.podpis_ = podpis;  // the latest borrow's signature counts
+    session.threadInUse_ = threadId;
+    session.signature_ = signature;  // the latest borrow's signature counts
     return true;
 }
 
-SqlSession* SessionPool::getSQL(const QString& podpis) {
+SqlSession* SessionPool::borrow(const QString& signature) {
     const quint32 threadId = currentThreadId();
     for (;;) {
         {
             std::lock_guard lock(lock_);
             int chosen = -1;
-            for (size_t i = 0; i < list_.size() && chosen < 0; ++i)
-                if (list_[i]->threadIDInUse_ == threadId) chosen = static_cast<int>(i);
-            for (size_t i = 0; i < list_.size() && chosen < 0; ++i)
-                if (list_[i]->inUse_ == 0) chosen = static_cast<int>(i);
+            for (size_t i = 0; i < sessions_.size() && chosen < 0; ++i)
+                if (sessions_[i]->threadInUse_ == threadId) chosen = static_cast<int>(i);
+            for (size_t i = 0; i < sessions_.size() && chosen < 0; ++i)
+                if (sessions_[i]->inUse_ == 0) chosen = static_cast<int>(i);
             if (chosen >= 0) {
-                SqlSession& session = *list_[static_cast<size_t>(chosen)];
-                if (!takeSQL(session, chosen + 1, threadId, podpis)) throw connectionLostError();
+                SqlSession& session = *sessions_[static_cast<size_t>(chosen)];
+                if (!lend(session, chosen + 1, threadId, signature)) throw connectionLostError();
                 return &session;
             }
         }
@@ -88,13 +87,13 @@ SqlSession* SessionPool::getSQL(const QString& podpis) {
     }
 }
 
-void SessionPool::returnSQL(SqlSession* aSQL) {
-    if (aSQL == nullptr) return;
+void SessionPool::giveBack(SqlSession* session) {
+    if (session == nullptr) return;
     std::lock_guard lock(lock_);
-    if (--aSQL->inUse_ <= 0) {
-        aSQL->inUse_ = 0;
-        aSQL->threadIDInUse_ = 0;
-        aSQL->podpis_.clear();
+    if (--session->inUse_ <= 0) {
+        session->inUse_ = 0;
+        session->threadInUse_ = 0;
+        session->signature_.clear();
     }
 }
 
@@ -105,48 +104,50 @@ int SessionPool::inUse(const SqlSession& session) const {
 
 quint32 SessionPool::threadInUse(const SqlSession& session) const {
     std::lock_guard lock(lock_);
-    return session.threadIDInUse_;
+    return session.threadInUse_;
 }
 
-std::unique_ptr<SqlQuery> SessionPool::createQueryX(const QString& podpis) {
-    SqlSession* sql = getSQL(podpis);
+std::unique_ptr<SqlQuery> SessionPool::createQuery(const QString& signature) {
+    SqlSession* sql = borrow(signature);
     try {
         return sql->createQuery();
     } catch (...) {
-        returnSQL(sql);
+        giveBack(sql);
         throw;
     }
 }
 
-void SessionPool::destroyQuery(std::unique_ptr<SqlQuery>& q) {
+void SessionPool::releaseQuery(std::unique_ptr<SqlQuery>& q) {
     if (!q) return;
-    SqlSession* sql = q->Session();
+    SqlSession* sql = q->session();
     q.reset();
-    returnSQL(sql);
+    giveBack(sql);
 }
 
-void SessionPool::execScript(const QString& S, const QString& podpis) { Borrow(*this, podpis)->execScript(S); }
-
-int SessionPool::execProc(const QString& procName, const ProcArgs& values, const QString& podpis) {
-    return Borrow(*this, podpis)->execProc(procName, values);
+void SessionPool::execScript(const QString& script, const QString& signature) {
+    Loan(*this, signature)->execScript(script);
 }
 
-int SessionPool::execProcWithParams(const QString& procName, const QStringList& par, const ProcArgs& values,
-                                  const QString& podpis) {
-    return Borrow(*this, podpis)->execProcWithParams(procName, par, values);
+int SessionPool::execProc(const QString& procName, const ProcArgs& values, const QString& signature) {
+    return Loan(*this, signature)->execProc(procName, values);
 }
 
-int SessionPool::selectFirstRow(const QString& select, std::initializer_list<SelectTarget> aValues,
-                            const QString& podpis) {
-    return Borrow(*this, podpis)->selectFirstRow(select, aValues);
+int SessionPool::execProc(const QString& procName, const QStringList& argNames, const ProcArgs& values,
+                          const QString& signature) {
+    return Loan(*this, signature)->execProc(procName, argNames, values);
 }
 
-bool SessionPool::isTableEmpty(const QString& tabName, const QString& where, const QString& podpis) {
-    return Borrow(*this, podpis)->isTableEmpty(tabName, where);
+int SessionPool::selectFirstRow(const QString& select, std::initializer_list<SelectTarget> targets,
+                                const QString& signature) {
+    return Loan(*this, signature)->selectFirstRow(select, targets);
 }
 
-bool SessionPool::objectExists(const QString& What, const QString& podpis) {
-    return Borrow(*this, podpis)->objectExists(What);
+bool SessionPool::isTableEmpty(const QString& table, const QString& where, const QString& signature) {
+    return Loan(*this, signature)->isTableEmpty(table, where);
+}
+
+bool SessionPool::objectExists(const QString& name, const QString& signature) {
+    return Loan(*this, signature)->objectExists(name);
 }
 
 }  // namespace korvitan::db

@@ -19,11 +19,11 @@ Currency Field::asCurrency() const {
 
 SqlQuery::~SqlQuery() = default;
 
-void SqlQuery::setText(const QString& text) { SQL = splitLines(text); }
+void SqlQuery::setText(const QString& text) { lines = splitLines(text); }
 
 QString SqlQuery::statementText() const {
     QString text;
-    for (const QString& line : SQL) text += line + QStringLiteral("\r\n");
+    for (const QString& line : lines) text += line + QStringLiteral("\r\n");
     return text;
 }
 
@@ -73,8 +73,8 @@ void SqlQuery::open() {
     close();
     addSignature();
     RowBuffer rows;
-    if (FSQL == nullptr) throw DatabaseError::ownError(QStringLiteral("The query has no session."));
-    FSQL->run(statementText(), &rows);
+    if (session_ == nullptr) throw DatabaseError::ownError(QStringLiteral("The query has no session."));
+    session_->run(statementText(), &rows);
     rows_ = std::move(rows);
     current_ = 0;
     active_ = true;
@@ -88,10 +88,10 @@ void SqlQuery::close() {
 }
 
 void SqlQuery::execute() {
-    if (FSQL == nullptr) throw DatabaseError::ownError(QStringLiteral("The query has no session."));
+    if (session_ == nullptr) throw DatabaseError::ownError(QStringLiteral("The query has no session."));
     addSignature();
     try {
-        FSQL->run(statementText(), nullptr);
+        session_->run(statementText(), nullptr);
     } catch (...) {
         removeSignature();
         throw;
@@ -106,18 +106,18 @@ RowBuffer SqlQuery::takeRows() {
 }
 
 void SqlQuery::addSignature() {
-    if (FSQL == nullptr || FSQL->signature().isEmpty()) return;
-    podepsano_ = true;
-    SQL.insert(0, signatureLine(FSQL->signature()));
+    if (session_ == nullptr || session_->signature().isEmpty()) return;
+    signatureAdded_ = true;
+    lines.insert(0, signatureLine(session_->signature()));
 }
 
 void SqlQuery::removeSignature() {
     // Removed only while the line still reads as the session's signature does now, so a caller's
     // own first line is never taken away.
-    if (podepsano_ && FSQL != nullptr && !FSQL->signature().isEmpty() && !SQL.isEmpty() &&
-        SQL.first() == signatureLine(FSQL->signature()))
-        SQL.removeFirst();
-    podepsano_ = false;
+    if (signatureAdded_ && session_ != nullptr && !session_->signature().isEmpty() && !lines.isEmpty() &&
+        lines.first() == signatureLine(session_->signature()))
+        lines.removeFirst();
+    signatureAdded_ = false;
 }
 
 }  // namespace korvitan::db

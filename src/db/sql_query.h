@@ -44,8 +44,8 @@ public:
 
     // The statement text. Each entry is sent followed by CR LF; an entry may hold line breaks
     // of its own, which are sent as they stand.
-    QStringList SQL;
-    void setText(const QString& text);  // replaces SQL by the lines of text
+    QStringList lines;
+    void setText(const QString& text);  // replaces lines by those of text
 
     // Runs the statement and fetches every row of its first result that has columns; later
     // results are read to their end so that their errors surface here.
@@ -75,20 +75,20 @@ public:
     // Hands the fetched rows over and closes the query.
     RowBuffer takeRows();
 
-    SqlSession* Session() const { return FSQL; }
+    SqlSession* session() const { return session_; }
     // The text as the server receives it: every entry followed by CR LF.
     QString statementText() const;
 
 private:
     friend class SqlSession;
-    explicit SqlQuery(SqlSession* session) : FSQL(session) {}
+    explicit SqlQuery(SqlSession* session) : session_(session) {}
     void addSignature();
     // Throws DatabaseError for a name the result lacks or repeats.
     qsizetype columnIndex(QStringView column) const;
     void removeSignature();
 
-    SqlSession* FSQL = nullptr;
-    bool podepsano_ = false;
+    SqlSession* session_ = nullptr;
+    bool signatureAdded_ = false;
     bool active_ = false;
     RowBuffer rows_;
     qsizetype current_ = 0;

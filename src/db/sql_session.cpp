@@ -255,27 +255,27 @@ void SelectTarget::reset() const {
 
 // ---- SqlSession ----
 
-SqlSession::SqlSession(SessionPool* multiThreadSQL) : multiThreadSQL_(multiThreadSQL) {}
+SqlSession::SqlSession(SessionPool* pool) : pool_(pool) {}
 
 SqlSession::~SqlSession() { close(); }
 
-bool SqlSession::open(const QString& aApplicationName, QString& errMsg, const QString& nazevSer,
-                         const QString& nazevDB, const QString& userName, const QString& heslo, bool ntAutority) {
-    errMsg.clear();
+bool SqlSession::open(const QString& applicationName, QString& error, const QString& server, const QString& database,
+                      const QString& user, const QString& password, bool windowsAuthentication) {
+    error.clear();
     close();
-    params_ = ConnectionParams{driver_, aApplicationName, nazevSer, nazevDB, userName, heslo, ntAutority,
+    params_ = ConnectionParams{driver_, applicationName, server, database, user, password, windowsAuthentication,
                                encryption_};
     try {
         connect();
         return true;
     } catch (const DatabaseError& e) {
         close();
-        errMsg = isMissingDriver(e) ? kMissingDriver + u'\r' + u'(' + e.message() + u')'
+        error = isMissingDriver(e) ? kMissingDriver + u'\r' + u'(' + e.message() + u')'
                                      : userErrorText(e, ErrorPhase::Connecting, params_, kConnectTimeoutSeconds);
         return false;
     } catch (const std::exception& e) {
         close();
-        errMsg = QString::fromLocal8Bit(e.what());
+        error = QString::fromLocal8Bit(e.what());
         return false;
     }
 }
@@ -395,14 +395,14 @@ void SqlSession::rollBackAfter(const DatabaseError& error) {
 
 std::unique_ptr<SqlQuery> SqlSession::createQuery() { return std::unique_ptr<SqlQuery>(new SqlQuery(this)); }
 
-void SqlSession::execScript(const QString& sql, SqlQuery* sqlQuery) {
+void SqlSession::execScript(const QString& script, SqlQuery* callerQuery) {
     std::unique_ptr<SqlQuery> own;
-    SqlQuery* query = sqlQuery;
+    SqlQuery* query = callerQuery;
     if (query == nullptr) {
         own = createQuery();
         query = own.get();
     }
-    for (const QString& batch : splitScript(sql)) {
+    for (const QString& batch : splitScript(script)) {
         if (batch.isEmpty()) continue;  // nothing to send between two separators
         query->setText(batch);
         query->execute();
@@ -411,18 +411,18 @@ void SqlSession::execScript(const QString& sql, SqlQuery* sqlQuery) {
 
 void SqlSession::execBatch(const QString& text) {
     const std::unique_ptr<SqlQuery> query = createQuery();
-    query->SQL << text;
+    query->lines << text;
     query->execute();
 }
 
-int SqlSession::selectFirstRow(const QString& select, std::initializer_list<SelectTarget> aValues) {
+int SqlSession::selectFirstRow(const QString& select, std::initializer_list<SelectTarget> targets) {
     const std::unique_ptr<SqlQuery> query = createQuery();
-    query->SQL << select;
+    query->lines << select;
     query->open();
     const int count = static_cast<int>(query->recordCount());
-    const qsizetype n = std::min<qsizetype>(query->fieldCount(), static_cast<qsizetype>(aValues.size()));
+    const qsizetype n = std::min<qsizetype>(query->fieldCount(), static_cast<qsizetype>(targets.size()));
     qsizetype i = 0;
-    for (const SelectTarget& target : aValues) {
+    for (const SelectTarget& target : targets) {
         if (i < n)
             target.assign(query->fields(i));
         else
@@ -432,43 +432,43 @@ int SqlSession::selectFirstRow(const QString& select, std::initializer_list<Sele
     return count;
 }
 
-bool SqlSession::isTableEmpty(const QString& tabName, const QString& where) {
+bool SqlSession::isTableEmpty(const QString& table, const QString& where) {
     const QString condition = trim(where).isEmpty() ? where : QStringLiteral("WHERE ") + where;
     const std::unique_ptr<SqlQuery> query = createQuery();
-    query->SQL << QStringLiteral("IF EXISTS(SELECT * FROM ") + tabName + u' ' + condition +
-                      QStringLiteral(") SELECT 1 ELSE SELECT 0");
+    query->lines << QStringLiteral("IF EXISTS(SELECT * FROM ") + table + u' ' + condition +
+                        QStringLiteral(") SELECT 1 ELSE SELECT 0");
     query->open();
     const bool empty = query->fields(0).asInteger() == 0;
     query->close();
     return empty;
 }
 
-bool SqlSession::objectExists(const QString& What) {
+bool SqlSession::objectExists(const QString& name) {
     const std::unique_ptr<SqlQuery> query = createQuery();
-    query->setText(QStringLiteral("IF (OBJECT_ID(%1)IS NOT NULL) SELECT 1 ELSE SELECT 0").arg(nQuotedStr(What)));
+    query->setText(QStringLiteral("IF (OBJECT_ID(%1)IS NOT NULL) SELECT 1 ELSE SELECT 0").arg(nQuotedStr(name)));
     query->open();
     const bool exists = query->fields(0).asInteger() == 1;
     query->close();
     return exists;
 }
 
-void SqlSession::dropTempTable(const QString& tabName) {
-    execScript(QStringLiteral("IF OBJECT_ID(N'tempdb..%1') IS NOT NULL BEGIN DROP TABLE %1 END").arg(tabName));
+void SqlSession::dropTempTable(const QString& table) {
+    execScript(QStringLiteral("IF OBJECT_ID(N'tempdb..%1') IS NOT NULL BEGIN DROP TABLE %1 END").arg(table));
 }
 
-int SqlSession::execProc(const QString& procName, const ProcArgs& values, SqlQuery* sqlQuery) {
-    return execProcWithParams(procName, {}, values, sqlQuery);
+int SqlSession::execProc(const QString& procName, const ProcArgs& values, SqlQuery* query) {
+    return execProc(procName, {}, values, query);
 }
 
-int SqlSession::execProcWithParams(const QString& procName, const QStringList& par, const ProcArgs& values,
-                       SqlQuery* sqlQuery) {
-    if (sqlQuery != nullptr) {
-        execScript(buildProcCall(procName, par, values, false), sqlQuery);
+int SqlSession::execProc(const QString& procName, const QStringList& argNames, const ProcArgs& values,
+                         SqlQuery* callerQuery) {
+    if (callerQuery != nullptr) {
+        execScript(buildProcCall(procName, argNames, values, false), callerQuery);
         return -1000;
     }
     const std::unique_ptr<SqlQuery> query = createQuery();
-    query->SQL << QStringLiteral("DECLARE @ret integer") << buildProcCall(procName, par, values, true)
-               << QStringLiteral("SELECT @ret");
+    query->lines << QStringLiteral("DECLARE @ret integer") << buildProcCall(procName, argNames, values, true)
+                 << QStringLiteral("SELECT @ret");
     query->open();
     const int result = query->fields(0).asInteger();
     query->close();

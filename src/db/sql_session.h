@@ -76,7 +76,7 @@ QString buildConnectionString(const ConnectionParams& p);
 
 class SqlSession {
 public:
-    explicit SqlSession(SessionPool* multiThreadSQL = nullptr);
+    explicit SqlSession(SessionPool* pool = nullptr);
     ~SqlSession();
     SqlSession(const SqlSession&) = delete;
     SqlSession& operator=(const SqlSession&) = delete;
@@ -86,14 +86,14 @@ public:
     void setEncryption(const Encryption& encryption) { encryption_ = encryption; }
     // How long a statement waits for the server's answer; 0 waits as long as it takes.
     void setQueryTimeout(int seconds) { queryTimeout_ = std::max(seconds, 0); }
-    int QueryTimeout() const { return queryTimeout_; }
+    int queryTimeout() const { return queryTimeout_; }
     // What the last open connected to (or tried to).
     const ConnectionParams& params() const { return params_; }
 
     // Closes, then connects anew. Never throws: on failure returns false with the reason in
-    // errMsg, and the session stays closed.
-    bool open(const QString& aApplicationName, QString& errMsg, const QString& nazevSer,
-                       const QString& nazevDB, const QString& userName, const QString& heslo, bool ntAutority);
+    // error, and the session stays closed.
+    bool open(const QString& applicationName, QString& error, const QString& server, const QString& database,
+              const QString& user, const QString& password, bool windowsAuthentication);
     void close();
     // Open from a successful open until close; a lost link whose reconnect has
     // not yet succeeded still counts as open, since the next operation connects again.
@@ -103,7 +103,7 @@ public:
 
     // Runs a script batch by batch, cut at lines that read GO. On the caller's query when given
     // (left open to its owner), else on one of its own.
-    void execScript(const QString& sql, SqlQuery* sqlQuery = nullptr);
+    void execScript(const QString& script, SqlQuery* query = nullptr);
     // Runs text as one batch exactly as given: no cutting at GO lines, line breaks as they stand.
     void execBatch(const QString& text);
     std::unique_ptr<SqlQuery> createQuery();
@@ -124,20 +124,21 @@ public:
     }
 
     // Opens select and copies its first row into the targets; returns the number of rows.
-    int selectFirstRow(const QString& select, std::initializer_list<SelectTarget> aValues);
+    int selectFirstRow(const QString& select, std::initializer_list<SelectTarget> targets);
 
-    bool isTableEmpty(const QString& tabName, const QString& where = {});
-    bool objectExists(const QString& What);
-    void dropTempTable(const QString& tabName);
+    bool isTableEmpty(const QString& table, const QString& where = {});
+    bool objectExists(const QString& name);
+    void dropTempTable(const QString& table);
 
     // A procedure's return status; -1000 when run on the caller's query (the status is not read).
-    int execProc(const QString& procName, const ProcArgs& values, SqlQuery* sqlQuery = nullptr);
-    int execProcWithParams(const QString& procName, const QStringList& par, const ProcArgs& values,
-                     SqlQuery* sqlQuery = nullptr);
+    int execProc(const QString& procName, const ProcArgs& values, SqlQuery* query = nullptr);
+    // The same with the arguments named, in order, as far as argNames goes.
+    int execProc(const QString& procName, const QStringList& argNames, const ProcArgs& values,
+                 SqlQuery* query = nullptr);
 
     // While not empty, every statement of this session starts with the line "/* signature */".
-    QString signature() const { return podpis_; }
-    void setSignature(const QString& signature) { podpis_ = signature; }
+    QString signature() const { return signature_; }
+    void setSignature(const QString& signature) { signature_ = signature; }
 
 private:
     friend class SqlQuery;
@@ -168,9 +169,9 @@ private:
     State state_ = State::Closed;
     // Pool marks, written under the pool's lock.
     int inUse_ = 0;
-    quint32 threadIDInUse_ = 0;
-    SessionPool* multiThreadSQL_ = nullptr;
-    QString podpis_;
+    quint32 threadInUse_ = 0;
+    SessionPool* pool_ = nullptr;
+    QString signature_;
 };
 
 }  // namespace korvitan::db

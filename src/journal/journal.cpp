@@ -153,7 +153,7 @@ OpenTask Journal::loadOpenTask() {
     };
     OpenTask task;
     const std::unique_ptr<db::SqlQuery> q = sql_.createQuery();
-    q->SQL << loadOpenTaskStatement();
+    q->lines << loadOpenTaskStatement();
     q->open();
     if (q->recordCount() > 0) {
         const auto textAt = [&q](Column column) { return q->fields(column).asString(); };

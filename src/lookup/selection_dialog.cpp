@@ -212,7 +212,7 @@ void SelectionDialog::fill(db::SqlSession& sql, qint32 aID, const QString& selec
     db::RowBuffer rows;
     {
         const std::unique_ptr<db::SqlQuery> query = sql.createQuery();
-        query->SQL << listStatement(select, where, aID, column, dataColumn);
+        query->lines << listStatement(select, where, aID, column, dataColumn);
         query->open();
         if (query->recordCount() > 0 && query->fieldCount() < columns)
             throw db::DatabaseError::ownError(

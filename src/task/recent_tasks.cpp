@@ -85,7 +85,7 @@ void RecentTaskList::loadRecentTasks(db::SqlSession& sql, const ActivityTypes& t
     clear();
     const auto fit = qScopeGuard([this] { fitHorizontalExtent(); });
     const std::unique_ptr<db::SqlQuery> query = sql.createQuery();
-    query->SQL << recentTasksStatement();
+    query->lines << recentTasksStatement();
     query->open();
     for (; !query->eof(); query->next()) {
         const auto text = [&](int i) { return query->fields(i).asString(); };

@@ -29,18 +29,18 @@ TEST(PoolSize, AtLeastOneSession) {
 TEST_F(Pool, NestedBorrowsKeepTheSessionAndTheLatestSignature) {
     SessionPool pool(2);
     ASSERT_TRUE(OpenPool(pool));
-    SqlSession* first = pool.getSQL("S1");
-    SqlSession* again = pool.getSQL("S2");
+    SqlSession* first = pool.borrow("S1");
+    SqlSession* again = pool.borrow("S2");
     EXPECT_EQ(first, again);
-    EXPECT_EQ(first, &pool.Session(0));
+    EXPECT_EQ(first, &pool.session(0));
     EXPECT_EQ(pool.inUse(*first), 2);
     EXPECT_EQ(first->signature(), "S2");
-    pool.returnSQL(again);
+    pool.giveBack(again);
     EXPECT_EQ(pool.inUse(*first), 1);
     EXPECT_EQ(first->signature(), "S2");
     EXPECT_EQ(pool.threadInUse(*first), currentThreadId());
-    pool.returnSQL(first);
-    pool.returnSQL(first);  // one give-back too many leaves the count at 0
+    pool.giveBack(first);
+    pool.giveBack(first);  // one give-back too many leaves the count at 0
     EXPECT_EQ(pool.inUse(*first), 0);
     EXPECT_EQ(pool.threadInUse(*first), 0u);
     EXPECT_EQ(first->signature(), "");
@@ -56,40 +56,40 @@ TEST_F(Pool, SignedStatementsAndSessionNames) {
     EXPECT_EQ(Received(), (QStringList{"/* Export */\r\nSELECT 1\r\n", "SELECT 2\r\n"}));
 
     // A second thread while the first holds session 1 gets session 2, opened under its own name.
-    SqlSession* held = pool.getSQL("A");
+    SqlSession* held = pool.borrow("A");
     std::thread other([&] { pool.execScript("SELECT 3", "B"); });
     other.join();
-    pool.returnSQL(held);
+    pool.giveBack(held);
     std::vector<std::string> names;
     for (const auto& s : sim->sessions()) names.push_back(s.program);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Pool_1", "Pool_2"}));
-    auto q = pool.createQueryX("Q");
-    q->SQL << "SELECT program_name FROM sys.dm_exec_sessions WHERE session_id=@@SPID";
+    auto q = pool.createQuery("Q");
+    q->lines << "SELECT program_name FROM sys.dm_exec_sessions WHERE session_id=@@SPID";
     q->open();
     EXPECT_EQ(q->fields(0).asString(), "Pool_1");
-    EXPECT_EQ(pool.inUse(pool.Session(0)), 1);
-    pool.destroyQuery(q);
+    EXPECT_EQ(pool.inUse(pool.session(0)), 1);
+    pool.releaseQuery(q);
     EXPECT_EQ(q, nullptr);
-    EXPECT_EQ(pool.inUse(pool.Session(0)), 0);
+    EXPECT_EQ(pool.inUse(pool.session(0)), 0);
 }
 
 TEST_F(Pool, AWaitingThreadIsServedSoonAfterTheGiveBack) {
     SessionPool pool(1);
     ASSERT_TRUE(OpenPool(pool));
-    SqlSession* held = pool.getSQL("A");
+    SqlSession* held = pool.borrow("A");
     std::atomic<qint64> servedAt{-1};
     QElapsedTimer clock;
     clock.start();
     std::thread waiter([&] {
-        SqlSession* sql = pool.getSQL("B");
+        SqlSession* sql = pool.borrow("B");
         servedAt = clock.elapsed();
-        pool.returnSQL(sql);
+        pool.giveBack(sql);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(350));
     EXPECT_EQ(servedAt.load(), -1);
     const qint64 givenBackAt = clock.elapsed();
-    pool.returnSQL(held);
+    pool.giveBack(held);
     waiter.join();
     EXPECT_GE(servedAt.load(), givenBackAt);
     EXPECT_LE(servedAt.load() - givenBackAt, 250);  // one poll interval, with room for a slow machine
@@ -99,14 +99,14 @@ TEST_F(Pool, ErrorsComeAfterTheGiveBack) {
     SessionPool pool(1);
     ASSERT_TRUE(OpenPool(pool));
     EXPECT_THROW(pool.execScript("SELECT * FROM Nikde", "X"), DatabaseError);
-    EXPECT_EQ(pool.inUse(pool.Session(0)), 0);
+    EXPECT_EQ(pool.inUse(pool.session(0)), 0);
 }
 
 TEST_F(Pool, AFailedOpenRaisesConnectionLost) {
     SessionPool pool(2);
     EXPECT_FALSE(OpenPool(pool, "spatne"));
     try {
-        pool.getSQL("X");
+        pool.borrow("X");
         FAIL() << "no error";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.number(), 10005);
@@ -115,7 +115,7 @@ TEST_F(Pool, AFailedOpenRaisesConnectionLost) {
         EXPECT_EQ(e.line(), 0);
         EXPECT_EQ(e.message(), "Connection to database lost (MultiThreadSQL).");
     }
-    EXPECT_EQ(pool.inUse(pool.Session(0)), 0);
+    EXPECT_EQ(pool.inUse(pool.session(0)), 0);
 }
 
 TEST_F(Pool, ManyThreadsShareFewSessions) {

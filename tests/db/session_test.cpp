@@ -113,15 +113,22 @@ TEST_F(Session, SelectTargetKinds) {
     EXPECT_EQ(i, 0);
 }
 
+// Runs the setup script, then opens select on a new query.
+std::unique_ptr<SqlQuery> openAfter(SqlSession& sql, const QString& setup, const QString& select) {
+    sql.execScript(setup);
+    auto q = sql.createQuery();
+    q->lines << select;
+    q->open();
+    return q;
+}
+
 TEST_F(Session, QueryReadsAllRowsAndTypes) {
     auto sql = open();
-    sql->execScript(
-        "CREATE TABLE #r (id int, nazev nvarchar(20), pozn ntext, kdy datetime, ok bit, f float)\n"
-        "INSERT INTO #r VALUES (1, N'Čáp  ', N'dlouhý text', '20260302 08:05:09.123', 1, 0.5)\n"
-        "INSERT INTO #r VALUES (2, NULL, NULL, NULL, NULL, NULL)");
-    auto q = sql->createQuery();
-    q->SQL << "SELECT id, nazev, pozn, kdy, ok, f FROM #r ORDER BY id";
-    q->open();
+    auto q = openAfter(*sql,
+                       "CREATE TABLE #r (id int, nazev nvarchar(20), pozn ntext, kdy datetime, ok bit, f float)\n"
+                       "INSERT INTO #r VALUES (1, N'Čáp  ', N'dlouhý text', '20260302 08:05:09.123', 1, 0.5)\n"
+                       "INSERT INTO #r VALUES (2, NULL, NULL, NULL, NULL, NULL)",
+                       "SELECT id, nazev, pozn, kdy, ok, f FROM #r ORDER BY id");
     ASSERT_EQ(q->recordCount(), 2);
     ASSERT_EQ(q->fieldCount(), 6);
     EXPECT_EQ(q->columns()[1].name, "nazev");
@@ -146,13 +153,11 @@ TEST_F(Session, QueryReadsAllRowsAndTypes) {
 
 TEST_F(Session, ColumnsReadByNameWithAFallbackForNull) {
     auto sql = open();
-    sql->execScript(
-        "CREATE TABLE #r (i int, b bigint, f float, ok bit, t nvarchar(20), kdy datetime)\n"
-        "INSERT INTO #r VALUES (7, 5000000000, 0.5, 1, N'Čáp', '20260302 08:05:09')\n"
-        "INSERT INTO #r VALUES (NULL, NULL, NULL, NULL, NULL, NULL)");
-    auto q = sql->createQuery();
-    q->SQL << "SELECT i, b, f, ok, t AS Text, kdy FROM #r ORDER BY i DESC";
-    q->open();
+    auto q = openAfter(*sql,
+                       "CREATE TABLE #r (i int, b bigint, f float, ok bit, t nvarchar(20), kdy datetime)\n"
+                       "INSERT INTO #r VALUES (7, 5000000000, 0.5, 1, N'Čáp', '20260302 08:05:09')\n"
+                       "INSERT INTO #r VALUES (NULL, NULL, NULL, NULL, NULL, NULL)",
+                       "SELECT i, b, f, ok, t AS Text, kdy FROM #r ORDER BY i DESC");
     const DateTime when = fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 5, 9)));
     const DateTime never(-1.0);
 
@@ -212,7 +217,7 @@ TEST_F(Session, LongTextSurvivesTheRoundTrip) {
     for (int i = 0; i < 3000; ++i) text += QStringLiteral("Příliš žluťoučký kůň 😀 %1\r\n").arg(i);
     sql->execScript("CREATE TABLE #n (t ntext)");
     auto q = sql->createQuery();
-    q->SQL << "INSERT INTO #n VALUES (" + nQuotedStr(text) + ")";
+    q->lines << "INSERT INTO #n VALUES (" + nQuotedStr(text) + ")";
     q->execute();
     q->setText("SELECT t FROM #n");
     q->open();
@@ -244,15 +249,15 @@ TEST_F(Session, SignatureLineGoesFirstAndIsRemovedAfterwards) {
     auto sql = open();
     sql->setSignature("X1");
     auto q = sql->createQuery();
-    q->SQL << "SELECT 1";
+    q->lines << "SELECT 1";
     Received();
     q->open();
-    EXPECT_EQ(q->SQL, (QStringList{"/* X1 */", "SELECT 1"}));  // still there while open
+    EXPECT_EQ(q->lines, (QStringList{"/* X1 */", "SELECT 1"}));  // still there while open
     q->close();
-    EXPECT_EQ(q->SQL, (QStringList{"SELECT 1"}));
+    EXPECT_EQ(q->lines, (QStringList{"SELECT 1"}));
     q->setText("SELECT * FROM Nikde");
     EXPECT_THROW(q->execute(), DatabaseError);
-    EXPECT_EQ(q->SQL, (QStringList{"SELECT * FROM Nikde"}));
+    EXPECT_EQ(q->lines, (QStringList{"SELECT * FROM Nikde"}));
     EXPECT_EQ(Received(), (QStringList{"/* X1 */\r\nSELECT 1\r\n", "/* X1 */\r\nSELECT * FROM Nikde\r\n"}));
 }
 
@@ -509,7 +514,7 @@ TEST_F(Session, ProcedureCalls) {
         "  RETURN @ID + LEN(@Text)\n"
         "END");
     Received();
-    EXPECT_EQ(sql->execProcWithParams("dbo.Soucet", {"@ID", "@Text"}, {5, QStringLiteral("it's")}), 9);
+    EXPECT_EQ(sql->execProc("dbo.Soucet", {"@ID", "@Text"}, {5, QStringLiteral("it's")}), 9);
     EXPECT_EQ(sql->execProc("dbo.Soucet", {40}), 40);
     EXPECT_EQ(Received(), (QStringList{"DECLARE @ret integer\r\nEXEC @ret=dbo.Soucet @ID=5, @Text=N'it''s'\r\nSELECT @ret\r\n",
                                        "DECLARE @ret integer\r\nEXEC @ret=dbo.Soucet 40\r\nSELECT @ret\r\n"}));

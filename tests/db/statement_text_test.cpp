@@ -42,7 +42,7 @@ TEST(Script, SessionSettingsArriveAsFifteenLines) {
     EXPECT_EQ(lines[15], "");
 }
 
-TEST(ProcCall, floatToSQLStr) {
+TEST(ProcCall, floatToSqlText) {
     const std::pair<double, const char*> cases[] = {
         {1.5, "1.5"},
         {100, "100"},
@@ -59,7 +59,7 @@ TEST(ProcCall, floatToSQLStr) {
         {-1e-10, "-1E-10"},
         {999999999999999.9, "1E15"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(floatToSQLStr(value), text) << value;
+    for (const auto& [value, text] : cases) EXPECT_EQ(floatToSqlText(value), text) << value;
 }
 
 TEST(ProcCall, RendersEveryArgumentKind) {

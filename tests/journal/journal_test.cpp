@@ -40,7 +40,7 @@ protected:
 
     std::vector<Row> Rows() {
         auto q = sql.createQuery();
-        q->SQL << "SELECT ID, IDKolegy, Akce, IDZakazka, TypCinnosti, Dokonceno, Poznamka, CelkCasS, DatumPor "
+        q->lines << "SELECT ID, IDKolegy, Akce, IDZakazka, TypCinnosti, Dokonceno, Poznamka, CelkCasS, DatumPor "
                   "FROM GTabExtEvidenceUkolu ORDER BY ID";
         q->open();
         std::vector<Row> rows;
@@ -230,7 +230,7 @@ TEST_F(JournalTest, LoadOpenTaskNamesEveryObjectFromItsOwnTable) {
     QStringList expected;
     for (const Object& o : objects) {
         auto q = sql.createQuery();
-        q->SQL << o.select;
+        q->lines << o.select;
         q->open();
         ASSERT_EQ(q->recordCount(), 1) << o.select;
         v.*o.id = q->fields(0).asInteger();
