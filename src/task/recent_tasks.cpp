@@ -88,18 +88,18 @@ void RecentTaskList::loadRecentTasks(db::SqlSession& sql, const ActivityTypes& t
     query->lines << recentTasksStatement();
     query->open();
     for (; !query->eof(); query->next()) {
-        const auto text = [&](int i) { return query->fields(i).asString(); };
+        const auto text = [&](QStringView column) { return query->get(column, QString()); };
         RecentTask task;
-        task.zakazka = {text(0), text(1)};
-        task.dilec = {text(2), text(3)};
-        task.idDilec = query->fields(13).asInteger();
-        task.cisloOrg = query->fields(4).asInteger();
-        task.organizace = text(5);
-        task.stredisko = {text(6), text(7)};
-        task.projekt = {text(8), text(9)};
-        task.typCinnosti = query->fields(10).asInteger();
+        task.zakazka = {text(u"CisloZakazky"), text(u"Znazev")};
+        task.dilec = {text(u"RegCis"), text(u"nazev1")};
+        task.idDilec = query->get(u"KZID", 0);
+        task.cisloOrg = query->get(u"CisloOrg", 0);
+        task.organizace = text(u"CONazev");
+        task.stredisko = {text(u"Cislo"), text(u"nazev")};
+        task.projekt = {text(u"NOCislo"), text(u"NONazev")};
+        task.typCinnosti = query->get(u"TypCinnosti", 0);
         task.typCinnostiName = typyCinnosti.name(task.typCinnosti);
-        task.poznamka = withLfLineBreaks(text(12));
+        task.poznamka = withLfLineBreaks(text(u"Poznamka"));
         addItem(new RecentTaskItem(std::move(task)));
     }
 }
