@@ -230,7 +230,8 @@ void MainForm::loadUserCfg() {
 
 void MainForm::initAfterLogin() {
     actionConfiguration_->setEnabled(true);
-    infoWindow_ = std::make_unique<windows::InfoWindow>(settings_.infoAlwaysOnTop_, [this](QObject*) { openTaskEntry(); });
+    infoWindow_ = std::make_unique<windows::InfoWindow>(settings_.infoAlwaysOnTop_);
+    connect(infoWindow_.get(), &windows::InfoWindow::textClicked, this, [this] { openTaskEntry(); });
     infoWindow_->rememberPlacement(windows::placementKey(serverName_, databaseName_, login_));
     if (settings_.infoPovolit_) {
         actionInfo_->setEnabled(true);
@@ -279,8 +280,8 @@ void MainForm::openTaskEntry(bool forEditing) {
     });
 }
 
-void MainForm::refreshInfo(const windows::InfoSource* form, bool zahajeni) {
-    if (infoWindow_) infoWindow_->refreshInfo(form, zahajeni);
+void MainForm::refreshInfo(const journal::TaskSummary* summary, bool zahajeni) {
+    if (infoWindow_) infoWindow_->refreshInfo(summary, zahajeni);
 }
 
 void MainForm::showError(const QString& text) { services_.message(text, MessageType::Error, MessageButton::OK); }

@@ -107,7 +107,7 @@ public:
 
     // TaskHost
     void setEditActionEnabled(bool enabled) override { actionEdit_->setEnabled(enabled); }
-    void refreshInfo(const windows::InfoSource* form, bool zahajeni) override;
+    void refreshInfo(const journal::TaskSummary* summary, bool zahajeni) override;
     void showError(const QString& text) override;
 
 signals:

@@ -522,7 +522,8 @@ void TaskForm::startOrSave() {
     host_.setEditActionEnabled(true);
     running_.setPauseAllowed(true);
     if (!keepPause) running_.setProgress(Progress::Running);
-    host_.refreshInfo(this, true);
+    const journal::TaskSummary shown = summary();
+    host_.refreshInfo(&shown, true);
     if (!focusOk()) return;
     outcome_ = editace_ ? TaskOutcome::Saved : TaskOutcome::Started;
     accept();
@@ -546,7 +547,8 @@ void TaskForm::showProgress() { B_Pause->setText(pauseCaption(running_.progress(
 
 void TaskForm::togglePause() {
     running_.togglePause();
-    host_.refreshInfo(this, false);
+    const journal::TaskSummary shown = summary();
+    host_.refreshInfo(&shown, false);
 }
 
 void TaskForm::tickStopwatch() {
@@ -556,7 +558,9 @@ void TaskForm::tickStopwatch() {
 void TaskForm::tickClock() {
     const DateTime now = running_.clock().now();
     LabelCas->setText(timeOfDayText(now));
-    if (running_.followLunchBreak(now)) host_.refreshInfo(this, false);
+    if (!running_.followLunchBreak(now)) return;
+    const journal::TaskSummary shown = summary();
+    host_.refreshInfo(&shown, false);
 }
 
 void TaskForm::checkTypCinnosti() {
@@ -634,19 +638,18 @@ void TaskForm::guarded(const std::function<void()>& handler) {
 
 // --- what the info window reads ----------------------------------------------------------------
 
-QString TaskForm::statusBarPanel1Text() const { return StatusPanel1->text(); }
-QString TaskForm::comboBoxTypCinnostiText() const { return ComboBoxTypCinnosti->currentText(); }
-QString TaskForm::comboEditHEOrg_CisloText() const { return ComboEditHEOrg_Cislo->text(); }
-QString TaskForm::comboEditHEOrg_NazevText() const { return ComboEditHEOrg_Nazev->text(); }
-QString TaskForm::comboEditHEDilec_RegCisText() const { return ComboEditHEDilec_RegCis->text(); }
-QString TaskForm::comboEditHEDilec_NazevText() const { return ComboEditHEDilec_Nazev->text(); }
-QString TaskForm::comboEditHEZakazka_CisloText() const { return ComboEditHEZakazka_Cislo->text(); }
-QString TaskForm::comboEditHEZakazka_NazevText() const { return ComboEditHEZakazka_Nazev->text(); }
-QString TaskForm::comboEditHEStredisko_CisloText() const { return ComboEditHEStredisko_Cislo->text(); }
-QString TaskForm::comboEditHEStredisko_NazevText() const { return ComboEditHEStredisko_Nazev->text(); }
-QString TaskForm::comboEditHEPro_CisloText() const { return ComboEditHEPro_Cislo->text(); }
-QString TaskForm::comboEditHEPro_nazevText() const { return ComboEditHEPro_nazev->text(); }
-QString TaskForm::memoPoznamkaText() const { return MemoPoznamka->toPlainText(); }
-QString TaskForm::pauseText() const { return pauseCaption(running_.progress()); }
+journal::TaskSummary TaskForm::summary() const {
+    return {
+        .userLine = StatusPanel1->text(),
+        .typCinnosti = ComboBoxTypCinnosti->currentText(),
+        .organizace = {ComboEditHEOrg_Cislo->text(), ComboEditHEOrg_Nazev->text()},
+        .dilec = {ComboEditHEDilec_RegCis->text(), ComboEditHEDilec_Nazev->text()},
+        .zakazka = {ComboEditHEZakazka_Cislo->text(), ComboEditHEZakazka_Nazev->text()},
+        .stredisko = {ComboEditHEStredisko_Cislo->text(), ComboEditHEStredisko_Nazev->text()},
+        .projekt = {ComboEditHEPro_Cislo->text(), ComboEditHEPro_nazev->text()},
+        .poznamka = MemoPoznamka->toPlainText(),
+        .interrupted = running_.isInterrupted(),
+    };
+}
 
 }  // namespace korvitan::task

@@ -17,7 +17,6 @@
 #include "task/running_task.h"
 #include "task/recent_tasks.h"
 #include "task/task_host.h"
-#include "windows/info_source.h"
 
 class QAction;
 class QComboBox;
@@ -44,7 +43,7 @@ struct TaskFormInputs {
 // How the user left the form.
 enum class TaskOutcome { Cancelled, Started, Saved, Completed };
 
-class TaskForm : public QDialog, public windows::InfoSource {
+class TaskForm : public QDialog {
     Q_OBJECT
 public:
     // Builds the form filled with the running task's open row and the recent tasks; a database
@@ -91,21 +90,8 @@ public:
     void refillStredisko();
     void refillPro();
 
-    // InfoSource
-    QString statusBarPanel1Text() const override;
-    QString comboBoxTypCinnostiText() const override;
-    QString comboEditHEOrg_CisloText() const override;
-    QString comboEditHEOrg_NazevText() const override;
-    QString comboEditHEDilec_RegCisText() const override;
-    QString comboEditHEDilec_NazevText() const override;
-    QString comboEditHEZakazka_CisloText() const override;
-    QString comboEditHEZakazka_NazevText() const override;
-    QString comboEditHEStredisko_CisloText() const override;
-    QString comboEditHEStredisko_NazevText() const override;
-    QString comboEditHEPro_CisloText() const override;
-    QString comboEditHEPro_nazevText() const override;
-    QString memoPoznamkaText() const override;
-    QString pauseText() const override;
+    // The task as the form shows it now, for the info window.
+    journal::TaskSummary summary() const;
 
     // Controls.
     RecentTaskList* ListBoxZaznamy = nullptr;

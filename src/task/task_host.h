@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "windows/info_source.h"
+#include "journal/task_summary.h"
 
 namespace korvitan::task {
 
@@ -15,8 +15,9 @@ public:
 
     // The tray menu item Editovat1.
     virtual void setEditActionEnabled(bool enabled) = 0;
-    // FInfo.refreshInfo; nothing when the info window does not exist yet.
-    virtual void refreshInfo(const windows::InfoSource* form, bool zahajeni) = 0;
+    // FInfo.refreshInfo; nothing when the info window does not exist yet. summary null: the task
+    // was completed.
+    virtual void refreshInfo(const journal::TaskSummary* summary, bool zahajeni) = 0;
     // The application's error display: the text in a message box with the application title.
     // Errors of the form's event handlers end there; the handler stops at the failing step.
     virtual void showError(const QString& text) = 0;

@@ -15,19 +15,14 @@ namespace {
 
 const QChar CR = u'\r';
 
-QString Pair(const QString& label, const QString& first, const QString& second) {
-    return label + first + QStringLiteral(" - ") + second;
-}
-
 }  // namespace
 
 QString labelLines(const QString& text) { return replaceCRLF(text, QStringLiteral("\n")); }
 
-InfoWindow::InfoWindow(bool infoAlwaysOnTop_, std::function<void(QObject*)> infoLabelActivated, QWidget* parent)
-    : QWidget(parent), infoLabelActivated(std::move(infoLabelActivated)) {
+InfoWindow::InfoWindow(bool alwaysOnTop, QWidget* parent) : QWidget(parent), label_(new QLabel(this)) {
     setObjectName(QStringLiteral("FInfo"));
     Qt::WindowFlags flags = Qt::Window;
-    if (infoAlwaysOnTop_) flags |= Qt::WindowStaysOnTopHint;
+    if (alwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
     setWindowTitle(QStringLiteral("Informační okno - morvadel"));
     QFont tahoma(QStringLiteral("Tahoma"));
@@ -38,24 +33,10 @@ InfoWindow::InfoWindow(bool infoAlwaysOnTop_, std::function<void(QObject*)> info
     windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::ToolTipBase));
     setPalette(windowPalette);
 
-    L_Info = new QLabel(this);
-    L_Info->setObjectName(QStringLiteral("L_Info"));
-    L_Info->setWordWrap(true);
-    L_Info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    L_Info->setTextFormat(Qt::PlainText);  // user text such as "<b>" in a note stays text
-    QFont bold = tahoma;
-    bold.setBold(true);
-    L_Info->setFont(bold);
-    L_Info->setAutoFillBackground(true);
-    QPalette labelPalette = L_Info->palette();
-    labelPalette.setColor(QPalette::Window, QColor(kInfoLabelRed, kInfoLabelGreen, kInfoLabelBlue));
-    L_Info->setPalette(labelPalette);
-    L_Info->setCursor(Qt::PointingHandCursor);
-    L_Info->installEventFilter(this);
-
+    createLabel();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(L_Info);
+    layout->addWidget(label_);
 
     resize(232, 157);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -63,6 +44,22 @@ InfoWindow::InfoWindow(bool infoAlwaysOnTop_, std::function<void(QObject*)> info
         const QRect area = screen->availableGeometry();
         move(area.right() - width() - 16, area.top() + 16);
     }
+}
+
+void InfoWindow::createLabel() {
+    label_->setObjectName(QStringLiteral("L_Info"));
+    label_->setWordWrap(true);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label_->setTextFormat(Qt::PlainText);  // user text such as "<b>" in a note stays text
+    QFont bold = font();
+    bold.setBold(true);
+    label_->setFont(bold);
+    label_->setAutoFillBackground(true);
+    QPalette labelPalette = label_->palette();
+    labelPalette.setColor(QPalette::Window, QColor(kInfoLabelRed, kInfoLabelGreen, kInfoLabelBlue));
+    label_->setPalette(labelPalette);
+    label_->setCursor(Qt::PointingHandCursor);
+    label_->installEventFilter(this);
 }
 
 InfoWindow::~InfoWindow() {
@@ -88,48 +85,43 @@ void InfoWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-void InfoWindow::refreshInfo(const InfoSource* form, bool zahajeni) {
+void InfoWindow::refreshInfo(const journal::TaskSummary* summary, bool zahajeni) {
     QString stateLine;
-    if (form == nullptr) {
-        lastText.clear();
+    if (summary == nullptr) {
+        taskLines_.clear();
     } else {
         if (zahajeni) {
-            const QString note = replaceCRLF(form->memoPoznamkaText(), QStringLiteral(" | "))
+            const QString note = replaceCRLF(summary->poznamka, QStringLiteral(" | "))
                                      .replace(u'\n', QStringLiteral(" | "));  // a Qt memo breaks lines with LF
+            const auto object = [](const QString& label, const journal::TaskSummary::Object& o) {
+                return label + o.number + QStringLiteral(" - ") + o.name;
+            };
             const QStringList lines = {
-                form->statusBarPanel1Text(),
-                QStringLiteral("Typ činnosti: ") + form->comboBoxTypCinnostiText(),
-                Pair(QStringLiteral("Organizace: "), form->comboEditHEOrg_CisloText(),
-                     form->comboEditHEOrg_NazevText()),
-                Pair(QStringLiteral("Dílec: "), form->comboEditHEDilec_RegCisText(),
-                     form->comboEditHEDilec_NazevText()),
-                Pair(QStringLiteral("Zakázka: "), form->comboEditHEZakazka_CisloText(),
-                     form->comboEditHEZakazka_NazevText()),
-                Pair(QStringLiteral("Středisko: "), form->comboEditHEStredisko_CisloText(),
-                     form->comboEditHEStredisko_NazevText()),
-                Pair(QStringLiteral("Projekt: "), form->comboEditHEPro_CisloText(), form->comboEditHEPro_nazevText()),
+                summary->userLine,
+                QStringLiteral("Typ činnosti: ") + summary->typCinnosti,
+                object(QStringLiteral("Organizace: "), summary->organizace),
+                object(QStringLiteral("Dílec: "), summary->dilec),
+                object(QStringLiteral("Zakázka: "), summary->zakazka),
+                object(QStringLiteral("Středisko: "), summary->stredisko),
+                object(QStringLiteral("Projekt: "), summary->projekt),
                 QStringLiteral("Poznámka: ") + note,
             };
-            lastText = lines.join(CR);
+            taskLines_ = lines.join(CR);
         }
-        stateLine = form->pauseText() == QStringLiteral("Přerušit") ? QStringLiteral("Prováděný úkol: Probíhá")
-                                                                    : QStringLiteral("Prováděný úkol: Přerušen");
+        stateLine = summary->interrupted ? QStringLiteral("Prováděný úkol: Přerušen")
+                                         : QStringLiteral("Prováděný úkol: Probíhá");
         stateLine += CR;
     }
-    infoText_ = stateLine + lastText;
-    L_Info->setText(labelLines(infoText_));
-}
-
-void InfoWindow::activateInfoLabel() {
-    if (infoLabelActivated) infoLabelActivated(L_Info);
+    infoText_ = stateLine + taskLines_;
+    label_->setText(labelLines(infoText_));
 }
 
 bool InfoWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == L_Info && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == label_ && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         // A click is a release of the left button over the text, as with a button.
-        if (mouse->button() == Qt::LeftButton && L_Info->rect().contains(mouse->position().toPoint())) {
-            activateInfoLabel();
+        if (mouse->button() == Qt::LeftButton && label_->rect().contains(mouse->position().toPoint())) {
+            emit textClicked();
             return true;
         }
     }

@@ -5,10 +5,9 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
-#include "windows/info_source.h"
+#include "journal/task_summary.h"
 #include "windows/window_placement.h"
 
 class QLabel;
@@ -25,10 +24,9 @@ QString labelLines(const QString& text);
 class InfoWindow : public QWidget {
     Q_OBJECT
 public:
-    // infoAlwaysOnTop_ is fixed for the window's life: a changed setting applies from the next
-    // start. activateInfoLabel runs infoLabelActivated with the label as sender (the main form's
-    // ActionKorvitanExecute). The window is a top-level window also when it has a parent.
-    InfoWindow(bool infoAlwaysOnTop_, std::function<void(QObject* sender)> infoLabelActivated, QWidget* parent = nullptr);
+    // alwaysOnTop is fixed for the window's life: a changed setting applies from the next start.
+    // The window is a top-level window also when it has a parent.
+    explicit InfoWindow(bool alwaysOnTop, QWidget* parent = nullptr);
     ~InfoWindow() override;
 
     // Puts the window where it was left under key (see PlacementKey), moved into the screens'
@@ -36,28 +34,29 @@ public:
     // whenever the window hides or goes.
     void rememberPlacement(const QString& key, const QString& settingsFile = localSettingsFile());
 
-    // Rebuilds the text. form null: the task was completed, the window goes empty. zahajeni: a task
-    // was started, so the task lines are taken from the form; otherwise only the state line follows
-    // the form's pause button and the task lines stay as they were at the start.
-    void refreshInfo(const InfoSource* form, bool zahajeni);
+    // Rebuilds the text. summary null: the task was completed, the window goes empty. zahajeni: a
+    // task was started, so the task lines are taken from the summary; otherwise only the state line
+    // follows its pause state and the task lines stay as they were at the start.
+    void refreshInfo(const journal::TaskSummary* summary, bool zahajeni);
 
-    // The state line and the task lines, separated by CR; L_Info shows it line by line.
+    // The state line and the task lines, separated by CR; the label shows it line by line.
     QString infoText() const { return infoText_; }
 
-    void activateInfoLabel();
-
-    QLabel* L_Info = nullptr;
+signals:
+    // A left click on the text: the user wants the task entry form.
+    void textClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void createLabel();
     void savePlacement() const;
 
-    QString lastText;
+    QLabel* const label_;
+    QString taskLines_;  // kept from the last start, shown under every later state line
     QString infoText_;
-    std::function<void(QObject*)> infoLabelActivated;
     std::optional<WindowPlacement> placement_;
 };
 

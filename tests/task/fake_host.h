@@ -19,7 +19,7 @@ inline DateTime at(int h, int m, int s, int ms = 0) {
 struct InfoRefresh {
     bool withForm;
     bool zahajeni;
-    QString pauseText;  // the form's gPauseText at the call
+    bool interrupted;  // the summary's pause state; false without a summary
     friend bool operator==(const InfoRefresh&, const InfoRefresh&) = default;
 };
 
@@ -61,8 +61,8 @@ struct FakeTaskHost : TaskHost {
     QStringList errors;
 
     void setEditActionEnabled(bool enabled) override { editovat1 = enabled; }
-    void refreshInfo(const windows::InfoSource* form, bool zahajeni) override {
-        infos.push_back({form != nullptr, zahajeni, form ? form->pauseText() : QString()});
+    void refreshInfo(const journal::TaskSummary* summary, bool zahajeni) override {
+        infos.push_back({summary != nullptr, zahajeni, summary != nullptr && summary->interrupted});
     }
     void showError(const QString& text) override { errors << text; }
 };

@@ -241,11 +241,11 @@ TEST_F(TaskFormTest, GoReturnsTheTaskOnlyWhenStartedOrSaved) {
             EXPECT_TRUE(host.reminder.isActive());
             EXPECT_TRUE(host.question.isActive());
             EXPECT_TRUE(host.editovat1);
-            EXPECT_EQ(host.infos, (std::vector<InfoRefresh>{{true, true, kPrerusit}}));
+            EXPECT_EQ(host.infos, (std::vector<InfoRefresh>{{true, true, false}}));
         } else if (c.dokonceno) {
             EXPECT_FALSE(o.pauseEnable);
             EXPECT_FALSE(host.editovat1);
-            EXPECT_EQ(host.infos, (std::vector<InfoRefresh>{{false, false, QString()}}));
+            EXPECT_EQ(host.infos, (std::vector<InfoRefresh>{{false, false, false}}));
         } else {
             EXPECT_TRUE(o.pauseEnable);  // handed back as it came
             EXPECT_TRUE(host.editovat1);
@@ -361,7 +361,7 @@ TEST_F(TaskFormTest, PauseIsSubtractedFromTheStopwatch) {
     host.clock.set(at(10, 0, 0));
     form->tickStopwatch();
     EXPECT_EQ(form->LabelStopky->text(), "0 : 50 : 00");
-    EXPECT_EQ(host.infos, (std::vector<InfoRefresh>{{true, false, kPokracovat}, {true, false, kPrerusit}}));
+    EXPECT_EQ(host.infos, (std::vector<InfoRefresh>{{true, false, true}, {true, false, false}}));
 }
 
 TEST_F(TaskFormTest, LunchBreakInterruptsAtNoonAndResumesItsOwnPauseOnly) {
@@ -627,7 +627,7 @@ TEST_F(TaskFormTest, TheOpenFormFollowsTheMainFormsRequests) {
         f.setPauseAndEditMode(true);
         EXPECT_FALSE(f.B_Pause->isEnabled());
         EXPECT_EQ(f.ButtonOk->text(), QStringLiteral("Uložit"));
-        EXPECT_EQ(f.statusBarPanel1Text(), QStringLiteral("Uživatel: Jana Dvořáková"));
+        EXPECT_EQ(f.summary().userLine, QStringLiteral("Uživatel: Jana Dvořáková"));
         f.reject();
     });
     EXPECT_FALSE(o.result);

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,30 +14,26 @@ using namespace korvitan::windows;
 
 namespace {
 
-// The task entry form as the info window sees it.
-struct TaskForm : InfoSource {
-    QString status = "Uživatel: Jana Dvořáková", typ = "Montáž";
-    QString orgCislo = "10", orgNazev = "Šroubárna", dilecRegCis = "D-10", dilecNazev = "Hřídel";
-    QString zakCislo = "3001", zakNazev = "Linka", strCislo = "200", strNazev = "Výroba";
-    QString proCislo = "300", proNazev = "Projekt A";
-    QString poznamka = "první\r\ndruhá";
-    QString pause = "Přerušit";
+using korvitan::journal::TaskSummary;
 
-    QString statusBarPanel1Text() const override { return status; }
-    QString comboBoxTypCinnostiText() const override { return typ; }
-    QString comboEditHEOrg_CisloText() const override { return orgCislo; }
-    QString comboEditHEOrg_NazevText() const override { return orgNazev; }
-    QString comboEditHEDilec_RegCisText() const override { return dilecRegCis; }
-    QString comboEditHEDilec_NazevText() const override { return dilecNazev; }
-    QString comboEditHEZakazka_CisloText() const override { return zakCislo; }
-    QString comboEditHEZakazka_NazevText() const override { return zakNazev; }
-    QString comboEditHEStredisko_CisloText() const override { return strCislo; }
-    QString comboEditHEStredisko_NazevText() const override { return strNazev; }
-    QString comboEditHEPro_CisloText() const override { return proCislo; }
-    QString comboEditHEPro_nazevText() const override { return proNazev; }
-    QString memoPoznamkaText() const override { return poznamka; }
-    QString pauseText() const override { return pause; }
-};
+// The task entry form's summary of a running task.
+TaskSummary Running() {
+    return {.userLine = "Uživatel: Jana Dvořáková",
+            .typCinnosti = "Montáž",
+            .organizace = {"10", "Šroubárna"},
+            .dilec = {"D-10", "Hřídel"},
+            .zakazka = {"3001", "Linka"},
+            .stredisko = {"200", "Výroba"},
+            .projekt = {"300", "Projekt A"},
+            .poznamka = "první\r\ndruhá",
+            .interrupted = false};
+}
+
+QLabel* Label(const InfoWindow& info) {
+    auto* label = info.findChild<QLabel*>("L_Info");
+    EXPECT_NE(label, nullptr);
+    return label;
+}
 
 const QString kRunning = "Prováděný úkol: Probíhá";
 const QString kPaused = "Prováděný úkol: Přerušen";
@@ -52,13 +49,13 @@ QStringList TaskLines(const QString& poznamka) {
 }  // namespace
 
 TEST(InfoWindow, AStartShowsTheStateAndTheTaskLinesSeparatedByCR) {
-    InfoWindow info(false, {});
-    TaskForm form;
+    InfoWindow info(false);
+    const TaskSummary form = Running();
     info.refreshInfo(&form, true);
     EXPECT_EQ(info.infoText(), Lines(QStringList{kRunning} + TaskLines("první | druhá")));
     EXPECT_FALSE(info.infoText().endsWith('\r'));
     // Qt labels break lines only at LF.
-    EXPECT_EQ(info.L_Info->text(), QString(info.infoText()).replace('\r', '\n'));
+    EXPECT_EQ(Label(info)->text(), QString(info.infoText()).replace('\r', '\n'));
 }
 
 TEST(InfoWindow, EveryKindOfLineBreakInTheNoteIsJoinedByABar) {
@@ -71,91 +68,93 @@ TEST(InfoWindow, EveryKindOfLineBreakInTheNoteIsJoinedByABar) {
         {"", ""},
         {"<b>x</b> & y", "<b>x</b> & y"},
     };
-    InfoWindow info(false, {});
+    InfoWindow info(false);
     for (const Case& c : cases) {
-        TaskForm form;
+        TaskSummary form = Running();
         form.poznamka = c.note;
         info.refreshInfo(&form, true);
         EXPECT_TRUE(info.infoText().endsWith("\rPoznámka: " + c.shown)) << c.note.toStdString();
     }
-    EXPECT_EQ(info.L_Info->textFormat(), Qt::PlainText);  // a note is never read as markup
+    EXPECT_EQ(Label(info)->textFormat(), Qt::PlainText);  // a note is never read as markup
 }
 
 TEST(InfoWindow, EmptyLookupFieldsStillShowEveryLineWithItsSeparator) {
-    InfoWindow info(false, {});
-    TaskForm form;
-    form.typ = form.orgCislo = form.orgNazev = form.dilecRegCis = form.dilecNazev = form.zakCislo = form.zakNazev =
-        form.strCislo = form.strNazev = form.proCislo = form.proNazev = form.poznamka = "";
+    InfoWindow info(false);
+    TaskSummary form;
+    form.userLine = "Uživatel: Jana Dvořáková";
     info.refreshInfo(&form, true);
     EXPECT_EQ(info.infoText(), Lines({kRunning, "Uživatel: Jana Dvořáková", "Typ činnosti: ", "Organizace:  - ",
                                       "Dílec:  - ", "Zakázka:  - ", "Středisko:  - ", "Projekt:  - ", "Poznámka: "}));
 }
 
 TEST(InfoWindow, PauseAndResumeChangeOnlyTheStateLineAndCompletionEmptiesIt) {
-    InfoWindow info(false, {});
-    TaskForm form;
+    InfoWindow info(false);
+    TaskSummary form = Running();
     info.refreshInfo(&form, true);
     const QString task = Lines(TaskLines("první | druhá"));
 
     // Fields changed in the form without a new start do not reach the window.
-    form.zakCislo = "9999";
+    form.zakazka.number = "9999";
     form.poznamka = "jiná";
-    form.pause = "Pokračovat";
-    info.refreshInfo(&form, false);
-    EXPECT_EQ(info.infoText(), kPaused + '\r' + task);
-    form.pause = "Přerušit";
-    info.refreshInfo(&form, false);
-    EXPECT_EQ(info.infoText(), kRunning + '\r' + task);
-    form.pause = "";  // anything but "Přerušit" counts as paused
-    info.refreshInfo(&form, false);
-    EXPECT_EQ(info.infoText(), kPaused + '\r' + task);
+    for (bool interrupted : {true, false, true}) {
+        form.interrupted = interrupted;
+        info.refreshInfo(&form, false);
+        EXPECT_EQ(info.infoText(), (interrupted ? kPaused : kRunning) + '\r' + task);
+    }
 
     info.refreshInfo(nullptr, false);
     EXPECT_EQ(info.infoText(), "");
-    EXPECT_EQ(info.L_Info->text(), "");
+    EXPECT_EQ(Label(info)->text(), "");
     // The old task lines are gone for good, not just hidden.
-    form.pause = "Přerušit";
+    form.interrupted = false;
     info.refreshInfo(&form, false);
     EXPECT_EQ(info.infoText(), kRunning + '\r');
 }
 
 TEST(InfoWindow, TopMostOnlyWhenCreatedSoAndItsColours) {
     for (bool onTop : {false, true}) {
-        InfoWindow info(onTop, {});
+        InfoWindow info(onTop);
         EXPECT_EQ(info.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
         EXPECT_TRUE(info.isWindow());
     }
     QWidget owner;
-    InfoWindow info(true, {}, &owner);
+    InfoWindow info(true, &owner);
     EXPECT_TRUE(info.isWindow());  // a window of its own also with an owner
     EXPECT_EQ(info.windowTitle(), "Informační okno - morvadel");
-    EXPECT_EQ(info.L_Info->palette().color(QPalette::Window), QColor(239, 244, 47));
-    EXPECT_TRUE(info.L_Info->autoFillBackground());
+    const QLabel* label = Label(info);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->palette().color(QPalette::Window), QColor(239, 244, 47));
+    EXPECT_TRUE(label->autoFillBackground());
     EXPECT_EQ(info.palette().color(QPalette::Window), info.palette().color(QPalette::ToolTipBase));
-    EXPECT_TRUE(info.L_Info->wordWrap());
-    EXPECT_TRUE(info.L_Info->font().bold());
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_TRUE(label->font().bold());
 }
 
-TEST(InfoWindow, ALeftClickOnTheTextCallsBackWithTheLabelAsSender) {
-    std::vector<QObject*> senders;
-    InfoWindow info(false, [&](QObject* sender) { senders.push_back(sender); });
+TEST(InfoWindow, OnlyALeftClickOnTheTextIsAClick) {
+    InfoWindow info(false);
+    QSignalSpy clicked(&info, &InfoWindow::textClicked);
     info.show();
-    QTest::mouseClick(info.L_Info, Qt::RightButton);
-    EXPECT_TRUE(senders.empty());
-    QTest::mouseClick(info.L_Info, Qt::LeftButton);
-    ASSERT_EQ(senders.size(), 1u);
-    EXPECT_EQ(senders[0], info.L_Info);
+    QLabel* label = Label(info);
+    ASSERT_NE(label, nullptr);
+    QTest::mouseClick(label, Qt::RightButton);
+    EXPECT_EQ(clicked.count(), 0);
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+    // Pressed on the text but let go beside it, as a button would not take it either.
+    QTest::mousePress(label, Qt::LeftButton);
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(-5, -5));
+    EXPECT_EQ(clicked.count(), 1);
 }
 
 TEST(InfoWindow, ClosingOnlyHidesAndKeepsTheText) {
-    InfoWindow info(false, {});
-    TaskForm form;
+    InfoWindow info(false);
+    TaskSummary form = Running();
     info.refreshInfo(&form, true);
     info.show();
     EXPECT_TRUE(info.close());
     EXPECT_FALSE(info.isVisible());
     info.show();
-    form.pause = "Pokračovat";
+    form.interrupted = true;
     info.refreshInfo(&form, false);
     EXPECT_EQ(info.infoText(), kPaused + '\r' + Lines(TaskLines("první | druhá")));
 }
@@ -170,7 +169,7 @@ protected:
 
     // The window as it shows when made for key; the position of a window not shown yet is its frame's.
     QRect Shown(const QString& key) const {
-        InfoWindow info(false, {});
+        InfoWindow info(false);
         info.rememberPlacement(key, File());
         info.show();
         return info.geometry();
@@ -197,7 +196,7 @@ TEST_F(InfoWindowPlacement, KeptPerUserOnEachServersDatabase) {
     for (const Leave& way : ways) {
         SCOPED_TRACE(way.name);
         {
-            InfoWindow info(false, {});
+            InfoWindow info(false);
             info.rememberPlacement(novak, File());
             info.show();
             info.setGeometry(way.place);
@@ -240,14 +239,14 @@ TEST_F(InfoWindowPlacement, ASavedPlaceOffTheScreenComesInside) {
     };
     QSize frame;  // what the frame adds to the window's size
     {
-        InfoWindow info(false, {});
+        InfoWindow info(false);
         info.show();
         frame = info.frameGeometry().size() - info.size();
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WindowPlacement(File(), "InfoOkno", "k").save({c.saved, c.saved.size() - frame});
-        InfoWindow info(false, {});
+        InfoWindow info(false);
         info.rememberPlacement("k", File());
         info.show();
         EXPECT_EQ(info.frameGeometry(), c.placed);
