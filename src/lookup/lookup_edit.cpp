@@ -4,12 +4,10 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
-
-#include <utility>
 
 #include "common/text.h"
 
@@ -34,8 +32,7 @@ bool IsWindowFocusChange(const QFocusEvent* e) {
 
 }  // namespace
 
-LookupEdit::LookupEdit(QWidget* parent) : QLineEdit(parent) {
-    button_ = new QToolButton(this);
+LookupEdit::LookupEdit(QWidget* parent) : QLineEdit(parent), button_(new QToolButton(this)) {
     button_->setObjectName(QStringLiteral("Button"));
     button_->setText(QStringLiteral("…"));
     button_->setFocusPolicy(Qt::NoFocus);
@@ -43,19 +40,10 @@ LookupEdit::LookupEdit(QWidget* parent) : QLineEdit(parent) {
     connect(button_, &QToolButton::clicked, this, [this] {
         if (!isReadOnly() || alwaysEnable_) buttonClick();
     });
-    connect(this, &QLineEdit::textChanged, this, [this] { change(); });
+    connect(this, &QLineEdit::textChanged, this, &LookupEdit::textChangedHere);
     setButtonWidth(kDefaultButtonWidth);
-    setPropertiesDefaults();
-    refreshColor();
-}
-
-void LookupEdit::setPropertiesDefaults() {
-    autoSize_ = true;
-    clickKey_ = QKeySequence(Qt::CTRL | Qt::Key_Return);
-    showHint_ = true;
-    DefaultHint.clear();
-    autoHint_ = true;
     checkAutoSize();
+    refreshColor();
 }
 
 void LookupEdit::checkAutoSize() {
@@ -76,9 +64,7 @@ void LookupEdit::setAutoSize(bool value) {
     }
 }
 
-void LookupEdit::buttonClick() {
-    if (OnButtonClick) OnButtonClick(this);
-}
+void LookupEdit::buttonClick() { emit buttonClicked(); }
 
 int LookupEdit::buttonWidth() const { return buttonWidth_; }
 
@@ -149,25 +135,15 @@ void LookupEdit::keyPressEvent(QKeyEvent* e) {
 
 void LookupEdit::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
-    if (IsWindowFocusChange(e))
-        refreshColor();
-    else
-        doEnter();
+    if (!IsWindowFocusChange(e)) emit entered();
+    refreshColor();
 }
 
 void LookupEdit::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
-    if (!IsWindowFocusChange(e)) doExit();
-}
-
-void LookupEdit::doEnter() {
-    if (OnEnter) OnEnter(this);
+    if (IsWindowFocusChange(e)) return;
     refreshColor();
-}
-
-void LookupEdit::doExit() {
-    refreshColor();
-    if (onExit) onExit(this);
+    emit left();
 }
 
 void LookupEdit::changeEvent(QEvent* e) {
@@ -192,12 +168,12 @@ void LookupEdit::resizeEvent(QResizeEvent* e) {
     placeButton();
 }
 
-void LookupEdit::change() {
-    if (onChange) onChange(this);
+void LookupEdit::textChangedHere() {
+    if (!silent_) emit changed();
     if (autoHint_) {
         const QString t = text();
-        setHint(textExceedsWidth(t, width() - buttonWidth()) ? t + QStringLiteral("\r[") + DefaultHint + u']'
-                                                             : DefaultHint);
+        setHint(textExceedsWidth(t, width() - buttonWidth()) ? t + QStringLiteral("\r[") + defaultHint_ + u']'
+                                                             : defaultHint_);
     }
 }
 
@@ -211,10 +187,9 @@ bool LookupEdit::textExceedsWidth(const QString& aText, int aWidth) const {
     return aWidth < QFontMetrics(font()).horizontalAdvance(aText);
 }
 
-void setTextNoChange(LookupEdit* edit, const QString& aText) {
-    TNotifyEvent saved = std::exchange(edit->onChange, nullptr);
-    const auto restore = qScopeGuard([&] { edit->onChange = std::move(saved); });
-    edit->setText(aText);
+void LookupEdit::setTextSilently(const QString& text) {
+    const QScopedValueRollback silence(silent_, true);
+    setText(text);
 }
 
 }  // namespace korvitan::lookup

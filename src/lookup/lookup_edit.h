@@ -1,5 +1,5 @@
 // The lookup edit: a line edit with an ellipsis button at its right end. The button, or the click
-// key Ctrl+Enter, runs the form's button handler (which opens the selection dialog). The focused
+// key Ctrl+Enter, emits buttonClicked (the form opens the selection dialog). The focused
 // writable field is painted in the tool-tip base colour, and the hint shows the whole text when it
 // does not fit.
 #pragma once
@@ -7,35 +7,24 @@
 #include <QKeySequence>
 #include <QLineEdit>
 
-#include <functional>
-
 class QToolButton;
 
 namespace korvitan::lookup {
-
-// An event handler as the forms attach it; Sender is the control, or null when a caller runs the
-// handler on its own behalf.
-using TNotifyEvent = std::function<void(QObject* Sender)>;
 
 class LookupEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit LookupEdit(QWidget* parent = nullptr);
 
-    void setPropertiesDefaults();
     // Re-fits the height to the current font while autoSize is on.
     void checkAutoSize();
 
-    // The form's handlers. onChange runs for every change of the text, also a programmatic one,
-    // except inside setTextNoChange. OnEnter and onExit run when the focus moves between controls,
-    // not when the whole window is activated or deactivated.
-    TNotifyEvent onChange;
-    TNotifyEvent OnButtonClick;
-    TNotifyEvent OnEnter;
-    TNotifyEvent onExit;
+    // Emits buttonClicked, as a click on the button does.
+    void buttonClick();
 
-    // Runs OnButtonClick with this edit as sender, as a click on the button does.
-    virtual void buttonClick();
+    // Sets the text without emitting changed, so that the form stays silent; the control's own
+    // change processing (the automatic hint) still runs.
+    void setTextSilently(const QString& text);
 
     // 0 while the button is hidden. Setting 0 hides it.
     int buttonWidth() const;
@@ -58,11 +47,22 @@ public:
     QString hint() const { return hint_; }
     void setHint(const QString& hint);
     // Shown while the text fits, and in brackets under the text when it does not.
-    QString DefaultHint;
+    QString defaultHint() const { return defaultHint_; }
+    void setDefaultHint(const QString& hint) { defaultHint_ = hint; }
 
     // The background the edit is painted with now: the window colour while disabled or read-only,
     // the tool-tip base colour while it has the focus, else the base colour of its palette.
     QColor currentColor() const;
+
+signals:
+    // The text changed, also by setText, but not by setTextSilently.
+    void changed();
+    // The button or the click key (Ctrl+Enter) while the edit is writable or always enabled.
+    void buttonClicked();
+    // The focus came or went between controls of the window; not when the whole window is
+    // activated or deactivated (a dialog opening, a popup).
+    void entered();
+    void left();
 
 protected:
     bool event(QEvent* e) override;
@@ -73,31 +73,25 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void initStyleOption(QStyleOptionFrame* option) const override;
 
-    virtual void change();
-    virtual void doEnter();
-    virtual void doExit();
-
 private:
+    void textChangedHere();
     bool isClickKey(const QKeyEvent* e) const;
     // Takes the focus highlight from where the focus is now and repaints.
     void refreshColor();
     bool textExceedsWidth(const QString& text, int aWidth) const;
     void placeButton();
 
-    QToolButton* button_ = nullptr;
+    QToolButton* const button_;
     int buttonWidth_ = 0;
-    QKeySequence clickKey_;
+    QKeySequence clickKey_{Qt::CTRL | Qt::Key_Return};
     bool autoHint_ = true;
     bool alwaysEnable_ = false;
     bool autoSize_ = true;
     bool showHint_ = true;
     bool focusColor_ = false;  // as of the last focus change between controls or of the window
+    bool silent_ = false;      // inside setTextSilently
     QString hint_;
+    QString defaultHint_;
 };
-
-// Sets the text while the edit's onChange handler is detached, so the form's handler stays silent;
-// the control's own change processing (the automatic hint) still runs. The handler is put back also
-// when setting the text throws.
-void setTextNoChange(LookupEdit* edit, const QString& text);
 
 }  // namespace korvitan::lookup

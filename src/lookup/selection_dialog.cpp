@@ -17,7 +17,6 @@
 
 #include <algorithm>
 
-#include "common/messagedlg.h"
 #include "common/version.h"
 #include "db/database_error.h"
 #include "db/sql_session.h"
@@ -99,27 +98,50 @@ SelectionDialog::Geometry& SelectionDialog::rememberedGeometry() {
     return geometry;
 }
 
-SelectionDialog::SelectionDialog(QWidget* aaa) : QDialog(aaa) {
+SelectionDialog::SelectionDialog(QWidget* parent)
+    : QDialog(parent),
+      list_(new QTableView(this)),
+      nothingFound_(new QLabel(QStringLiteral("Nic nenalezeno."), list_->viewport())),
+      choose_(new QAction(QStringLiteral("Výběr"), this)),
+      chooseButton_(new QPushButton(choose_->text(), this)),
+      backButton_(new QPushButton(QStringLiteral("Zpět"), this)) {
     setObjectName(QStringLiteral("Prenostvurce"));
     setWindowTitle(applicationTitle() + QStringLiteral(" - Výběr"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
+    createList();
+    createButtons();
 
-    dxTreeList1 = new QTableView(this);
-    dxTreeList1->setObjectName(QStringLiteral("dxTreeList1"));
-    dxTreeList1->setVerticalHeader(new RowIndicator(dxTreeList1));
-    dxTreeList1->verticalHeader()->setDefaultSectionSize(dxTreeList1->fontMetrics().height() + 4);
-    dxTreeList1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    dxTreeList1->horizontalHeader()->setHighlightSections(false);
-    dxTreeList1->setShowGrid(true);
-    dxTreeList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dxTreeList1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dxTreeList1->setSelectionMode(QAbstractItemView::SingleSelection);
-    dxTreeList1->setTabKeyNavigation(false);  // Tab leaves the list
-    dxTreeList1->setWordWrap(false);
-    dxTreeList1->setMouseTracking(true);  // hot tracking
-    dxTreeList1->viewport()->setAttribute(Qt::WA_Hover);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(chooseButton_);
+    buttons->addWidget(backButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_);
+    layout->addLayout(buttons);
+
+    setTabOrder(list_, chooseButton_);
+    setTabOrder(chooseButton_, backButton_);
+    setMinimumSize(320, 200);
+    resize(643, 516);
+    updateChooseEnabled();
+}
+
+void SelectionDialog::createList() {
+    list_->setObjectName(QStringLiteral("dxTreeList1"));
+    list_->setVerticalHeader(new RowIndicator(list_));
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+    list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    list_->horizontalHeader()->setHighlightSections(false);
+    list_->setShowGrid(true);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setTabKeyNavigation(false);  // Tab leaves the list
+    list_->setWordWrap(false);
+    list_->setMouseTracking(true);  // hot tracking
+    list_->viewport()->setAttribute(Qt::WA_Hover);
     // The focused row stays marked while the buttons have the focus. Set once for the class rather
     // than per dialog: Qt's style caches pixmaps per palette, and a new palette for every dialog
     // would grow that cache with each one opened.
@@ -132,55 +154,36 @@ SelectionDialog::SelectionDialog(QWidget* aaa) : QDialog(aaa) {
     }();
     Q_UNUSED(inactiveRowsMarked);
 
-    LabelNicNenalezeno = new QLabel(QStringLiteral("Nic nenalezeno."), dxTreeList1->viewport());
-    LabelNicNenalezeno->setObjectName(QStringLiteral("LabelNicNenalezeno"));
-    LabelNicNenalezeno->setAlignment(Qt::AlignCenter);
-    LabelNicNenalezeno->setAttribute(Qt::WA_TransparentForMouseEvents);  // clicks still reach the list
-    LabelNicNenalezeno->hide();
+    nothingFound_->setObjectName(QStringLiteral("LabelNicNenalezeno"));
+    nothingFound_->setAlignment(Qt::AlignCenter);
+    nothingFound_->setAttribute(Qt::WA_TransparentForMouseEvents);  // clicks still reach the list
+    nothingFound_->hide();
     // The columns follow the list's width, and the label covers it.
-    dxTreeList1->viewport()->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
+}
 
-    ActionVyber = new QAction(QStringLiteral("Výběr"), this);
-    ActionVyber->setObjectName(QStringLiteral("ActionVyber"));
-    ActionVyber->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-    addAction(ActionVyber);
-    connect(ActionVyber, &QAction::triggered, this, &SelectionDialog::acceptSelection);
+void SelectionDialog::createButtons() {
+    choose_->setObjectName(QStringLiteral("ActionVyber"));
+    choose_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    addAction(choose_);
+    connect(choose_, &QAction::triggered, this, &QDialog::accept);
 
-    ButtonOk = new QPushButton(ActionVyber->text(), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    ButtonOk->setAutoDefault(true);
-    connect(ButtonOk, &QPushButton::clicked, ActionVyber, &QAction::trigger);
+    chooseButton_->setObjectName(QStringLiteral("ButtonOk"));
+    chooseButton_->setDefault(true);
+    chooseButton_->setAutoDefault(true);
+    connect(chooseButton_, &QPushButton::clicked, choose_, &QAction::trigger);
 
-    ButtonStorno = new QPushButton(QStringLiteral("Zpět"), this);
-    ButtonStorno->setObjectName(QStringLiteral("ButtonStorno"));
-    ButtonStorno->setAutoDefault(false);
-    connect(ButtonStorno, &QPushButton::clicked, this, &QDialog::reject);
+    backButton_->setObjectName(QStringLiteral("ButtonStorno"));
+    backButton_->setAutoDefault(false);
+    connect(backButton_, &QPushButton::clicked, this, &QDialog::reject);
 
-    connect(dxTreeList1, &QTableView::doubleClicked, ActionVyber, &QAction::trigger);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOk);
-    buttons->addWidget(ButtonStorno);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(dxTreeList1);
-    layout->addLayout(buttons);
-
-    setTabOrder(dxTreeList1, ButtonOk);
-    setTabOrder(ButtonOk, ButtonStorno);
-    setMinimumSize(320, 200);
-    resize(643, 516);
-    updateChooseEnabled();
+    connect(list_, &QTableView::doubleClicked, choose_, &QAction::trigger);
 }
 
 void SelectionDialog::updateChooseEnabled() {
-    ActionVyber->setEnabled(dxTreeList1->selectionModel() != nullptr &&
-                            dxTreeList1->selectionModel()->currentIndex().isValid());
-    ButtonOk->setEnabled(ActionVyber->isEnabled());
+    choose_->setEnabled(list_->selectionModel() != nullptr && list_->selectionModel()->currentIndex().isValid());
+    chooseButton_->setEnabled(choose_->isEnabled());
 }
-
-void SelectionDialog::acceptSelection() { done(mrOk); }
 
 void SelectionDialog::applyRememberedGeometry() {
     const Geometry& g = rememberedGeometry();
@@ -202,17 +205,15 @@ void SelectionDialog::rememberGeometry() const {
     g.height = height();
 }
 
-void SelectionDialog::fill(db::SqlSession& sql, qint32 aID, const QString& select, const QString& where,
-                         const QStringList& colCaption, const QList<int>& colSize, const QString& column,
-                         const QString& dataColumn) {
-    dxTreeList1->setUpdatesEnabled(false);
-    const auto resume = qScopeGuard([this] { dxTreeList1->setUpdatesEnabled(true); });
-    const int columns = static_cast<int>(colSize.size());
+void SelectionDialog::fill(db::SqlSession& sql, const LookupQuery& lookup, qint32 id, const QString& typed) {
+    list_->setUpdatesEnabled(false);
+    const auto resume = qScopeGuard([this] { list_->setUpdatesEnabled(true); });
+    const int columns = static_cast<int>(lookup.columns.size());
 
     db::RowBuffer rows;
     {
         const std::unique_ptr<db::SqlQuery> query = sql.createQuery();
-        query->lines << listStatement(select, where, aID, column, dataColumn);
+        query->lines << listStatement(lookup.select, lookup.where, id, lookup.column, typed);
         query->open();
         if (query->recordCount() > 0 && query->fieldCount() < columns)
             throw db::DatabaseError::ownError(
@@ -221,10 +222,10 @@ void SelectionDialog::fill(db::SqlSession& sql, qint32 aID, const QString& selec
     }
 
     int focus = rows.rowCount() > 0 ? 0 : -1;
-    if (aID > 0) {
+    if (id > 0) {
         for (qsizetype r = 0; r < rows.rowCount(); ++r) {
-            const Variant& id = rows.at(r, 0);
-            if (!id.isNull() && id.toInt64() == aID) {
+            const Variant& rowId = rows.at(r, 0);
+            if (!rowId.isNull() && rowId.toInt64() == id) {
                 focus = static_cast<int>(r);
                 break;
             }
@@ -232,100 +233,90 @@ void SelectionDialog::fill(db::SqlSession& sql, qint32 aID, const QString& selec
     }
 
     QStringList captions;
-    for (int i = 0; i < columns; ++i) captions << (i < colCaption.size() ? colCaption[i] : QString());
+    for (const Column& c : lookup.columns) captions << c.caption;
     model_ = new RowBufferModel(std::move(rows), columns, captions, this);
-    dxTreeList1->setModel(model_);
-    connect(dxTreeList1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    list_->setModel(model_);
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         updateChooseEnabled();
-        dxTreeList1->verticalHeader()->viewport()->update();
+        list_->verticalHeader()->viewport()->update();
     });
 
     int firstVisible = -1;
     contentWidths_.clear();
     for (int i = 0; i < columns; ++i) {
-        const bool visible = !captions[i].isEmpty() && colSize[i] > 0;
-        dxTreeList1->setColumnHidden(i, !visible);
+        const bool visible = !captions[i].isEmpty() && lookup.columns[i].width > 0;
+        list_->setColumnHidden(i, !visible);
         if (visible && firstVisible < 0) firstVisible = i;
         // The widest of the caption and the texts (of the first thousand rows: a long list must
         // open quickly).
-        const QAbstractItemView* view = dxTreeList1;  // QTableView hides the hint it overrides
+        const QAbstractItemView* view = list_;  // QTableView hides the hint it overrides
         contentWidths_ << (visible ? std::max(view->sizeHintForColumn(i),
-                                              dxTreeList1->horizontalHeader()->sectionSizeHint(i))
+                                              list_->horizontalHeader()->sectionSizeHint(i))
                                    : 0);
     }
     fitColumns();
-    LabelNicNenalezeno->setVisible(model_->rowCount() == 0);
+    nothingFound_->setVisible(model_->rowCount() == 0);
     if (focus >= 0) {
         const QModelIndex index = model_->index(focus, firstVisible >= 0 ? firstVisible : 0);
-        dxTreeList1->selectionModel()->setCurrentIndex(
+        list_->selectionModel()->setCurrentIndex(
             index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        dxTreeList1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        list_->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
     updateChooseEnabled();
-    dxTreeList1->setFocus();
+    list_->setFocus();
 }
 
 void SelectionDialog::fitColumns() {
-    QHeaderView* header = dxTreeList1->horizontalHeader();
-    const QList<int> widths = fitColumnWidths(contentWidths_, dxTreeList1->viewport()->width());
+    QHeaderView* header = list_->horizontalHeader();
+    const QList<int> widths = fitColumnWidths(contentWidths_, list_->viewport()->width());
     for (int i = 0; i < widths.size(); ++i)
         if (contentWidths_[i] > 0) header->resizeSection(i, std::max(widths[i], header->minimumSectionSize()));
 }
 
 bool SelectionDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == dxTreeList1->viewport() && event->type() == QEvent::Resize) {
-        LabelNicNenalezeno->setGeometry(dxTreeList1->viewport()->rect());
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) {
+        nothingFound_->setGeometry(list_->viewport()->rect());
         fitColumns();
     }
     return QDialog::eventFilter(watched, event);
 }
 
-bool SelectionDialog::focusedID(qint32& aID) const {
-    const QModelIndex current = dxTreeList1->selectionModel() ? dxTreeList1->selectionModel()->currentIndex()
-                                                              : QModelIndex();
-    if (model_ == nullptr || !current.isValid()) return false;
-    aID = model_->Cell(current.row(), 0).toInt();
-    return true;
+std::optional<qint32> SelectionDialog::focusedId() const {
+    const QModelIndex current = list_->selectionModel() ? list_->selectionModel()->currentIndex() : QModelIndex();
+    if (model_ == nullptr || !current.isValid()) return std::nullopt;
+    return model_->Cell(current.row(), 0).toInt();
 }
 
-bool SelectionDialog::onButton(db::SqlSession& sql, qint32& aID, const QString& select, const QString& where,
-                             const QStringList& colCaption, const QList<int>& colSize, const QString& column,
-                             const QString& dataColumn, QWidget* aaa) {
-    SelectionDialog dialog(aaa);
+std::optional<qint32> SelectionDialog::choose(db::SqlSession& sql, const LookupQuery& query, qint32 id,
+                                              const QString& typed, QWidget* parent) {
+    SelectionDialog dialog(parent);
     dialog.applyRememberedGeometry();
-    dialog.fill(sql, aID, select, where, colCaption, colSize, column, dataColumn);
-    const bool chosen = dialog.exec() == mrOk;
-    qint32 id = 0;
-    const bool result = chosen && dialog.focusedID(id);
+    dialog.fill(sql, query, id, typed);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
     dialog.rememberGeometry();
-    if (result) aID = id;
-    return result;
+    return chosen ? dialog.focusedId() : std::nullopt;
 }
 
-bool SelectionDialog::onExit(db::SqlSession& sql, qint32& aID, const QString& select, const QString& where,
-                           const QString& column, LookupEdit* comboEdit) {
-    if (aID > 0) return false;  // the text belongs to an object already resolved
-    const QString text = comboEdit->text();
-    if (aID == 0 && text.isEmpty()) return false;
+std::optional<qint32> SelectionDialog::resolve(db::SqlSession& sql, const LookupQuery& query, qint32 id,
+                                               LookupEdit* edit) {
+    if (id > 0) return std::nullopt;  // the text belongs to an object already resolved
+    const QString text = edit->text();
+    if (id == 0 && text.isEmpty()) return std::nullopt;
 
     Variant value;
-    for (const QString& statement :
-         {exactStatement(select, where, column, text), prefixStatement(select, where, column, text)}) {
-        if (sql.selectFirstRow(statement, {value}) == 1) {
-            aID = value.toInt();
-            return true;
-        }
+    for (const QString& statement : {exactStatement(query.select, query.where, query.column, text),
+                                     prefixStatement(query.select, query.where, query.column, text)}) {
+        if (sql.selectFirstRow(statement, {value}) == 1) return value.toInt();
     }
-    comboEdit->setFocus();
-    if (comboEdit->OnButtonClick) comboEdit->OnButtonClick(nullptr);
-    return false;
+    edit->setFocus();
+    edit->buttonClick();
+    return std::nullopt;
 }
 
-void SelectionDialog::onChange(qint32& aID, QObject* Sender, LookupEdit* comboEdit1, LookupEdit* comboEdit2,
-                             LookupEdit* comboEdit3) {
-    aID = 0;
-    for (LookupEdit* edit : {comboEdit1, comboEdit2, comboEdit3})
-        if (edit != nullptr && edit != Sender) setTextNoChange(edit, QString());
+void SelectionDialog::forgetObject(qint32& id, const LookupEdit* changed, const QList<LookupEdit*>& edits) {
+    id = 0;
+    for (LookupEdit* edit : edits)
+        if (edit != changed) edit->setTextSilently(QString());
 }
 
 }  // namespace korvitan::lookup

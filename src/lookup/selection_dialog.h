@@ -1,13 +1,15 @@
 // The selection dialog: a grid of the rows of an ERP table, filtered by the text typed into a lookup
 // edit, from which the user picks one row. Callers never hold an instance; the class functions
-// onButton, onExit and onChange do all the work.
+// choose, resolve and forgetObject do all the work.
 #pragma once
 
 #include <QDialog>
 #include <QList>
-#include <QStringList>
+
+#include <optional>
 
 #include "lookup/lookup_edit.h"
+#include "lookup/lookup_query.h"
 
 class QAction;
 class QLabel;
@@ -30,27 +32,24 @@ QList<int> fitColumnWidths(const QList<int>& wanted, int available);
 class SelectionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SelectionDialog(QWidget* aaa = nullptr);
+    explicit SelectionDialog(QWidget* parent = nullptr);
 
-    // Lists select's rows (filtered and ordered as ListStatement composes it) with one column per
-    // colSize entry, hidden when its size is 0 or its caption empty, the others sized to their
-    // content within the dialog's width; focuses the row whose first field equals id, or the
-    // first row; says "Nic nenalezeno." when there is none. True when the user chose a row; id
-    // is then its identifier. A server error propagates with id unchanged.
-    static bool onButton(db::SqlSession& sql, qint32& id, const QString& select, const QString& where,
-                         const QStringList& colCaption, const QList<int>& colSize, const QString& column,
-                         const QString& dataColumn, QWidget* aaa);
+    // Lists the query's rows (filtered by typed and ordered as listStatement composes it) with one
+    // column per entry of query.columns; focuses the row whose first field equals id, or the first
+    // row; says "Nic nenalezeno." when there is none. The identifier of the row the user chose;
+    // nothing when he chose none. A server error propagates.
+    static std::optional<qint32> choose(db::SqlSession& sql, const LookupQuery& query, qint32 id,
+                                        const QString& typed, QWidget* parent);
 
     // Resolves the edit's text to one row, first by equality, then by prefix, without showing
-    // anything; otherwise gives the edit the focus back and runs its button handler with a null
-    // sender. True when id was set. Does nothing while id is positive or the edit is empty.
-    static bool onExit(db::SqlSession& sql, qint32& id, const QString& select, const QString& where,
-                       const QString& column, LookupEdit* comboEdit);
+    // anything; otherwise gives the edit the focus back and clicks its button. The identifier
+    // found; nothing while id is positive or the edit is empty, or when no row matches.
+    static std::optional<qint32> resolve(db::SqlSession& sql, const LookupQuery& query, qint32 id,
+                                         LookupEdit* edit);
 
-    // For the shared change handler of edits showing one object: the identifier becomes 0 and
-    // the other edits are emptied without running their change handlers.
-    static void onChange(qint32& id, QObject* Sender, LookupEdit* comboEdit1, LookupEdit* comboEdit2,
-                         LookupEdit* comboEdit3);
+    // For edits showing one object when the user changed one of them (changed): the identifier
+    // becomes 0 and the other edits are emptied silently.
+    static void forgetObject(qint32& id, const LookupEdit* changed, const QList<LookupEdit*>& edits);
 
     // The size the dialog had when it was last closed; lives as long as the process.
     struct Geometry {
@@ -60,30 +59,28 @@ public:
     };
     static Geometry& rememberedGeometry();
 
-    // onButton's steps, usable without the modal loop.
+    // choose's steps, usable without the modal loop.
     void applyRememberedGeometry();
-    void fill(db::SqlSession& sql, qint32 id, const QString& select, const QString& where,
-              const QStringList& colCaption, const QList<int>& colSize, const QString& column,
-              const QString& dataColumn);
+    void fill(db::SqlSession& sql, const LookupQuery& query, qint32 id, const QString& typed);
     void rememberGeometry() const;
-    // Field 0 of the focused row; false when no row is focused.
-    bool focusedID(qint32& id) const;
+    // Field 0 of the focused row; nothing when no row is focused.
+    std::optional<qint32> focusedId() const;
     RowBufferModel* model() const { return model_; }
-
-    QPushButton* ButtonOk = nullptr;
-    QPushButton* ButtonStorno = nullptr;
-    QAction* ActionVyber = nullptr;
-    QTableView* dxTreeList1 = nullptr;
-    QLabel* LabelNicNenalezeno = nullptr;  // over the empty list
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createList();
+    void createButtons();
     void updateChooseEnabled();
-    void acceptSelection();
     void fitColumns();
 
+    QTableView* const list_;
+    QLabel* const nothingFound_;  // over the empty list
+    QAction* const choose_;
+    QPushButton* const chooseButton_;
+    QPushButton* const backButton_;
     RowBufferModel* model_ = nullptr;
     QList<int> contentWidths_;  // per column; 0 for a hidden one
 };

@@ -8,12 +8,6 @@ namespace korvitan::task {
 using lookup::LookupEdit;
 using lookup::SelectionDialog;
 
-namespace {
-
-QString Ask(const std::function<QString()>& f) { return f ? f() : QString(); }
-
-}  // namespace
-
 LookupPair::LookupPair(db::SqlSession& sql, qint32& id, LookupEdit* number, LookupEdit* name,
                        LookupEditSpec numberSpec, LookupEditSpec nameSpec, QWidget* form, Hooks hooks)
     : sql_(sql),
@@ -25,9 +19,11 @@ LookupPair::LookupPair(db::SqlSession& sql, qint32& id, LookupEdit* number, Look
       form_(form),
       hooks_(std::move(hooks)) {
     for (LookupEdit* edit : {number_, name_}) {
-        edit->onChange = [this](QObject* sender) { hooks_.guarded([&] { change(sender); }); };
-        edit->OnButtonClick = [this, edit](QObject*) { hooks_.guarded([&] { buttonClick(edit); }); };
-        edit->onExit = [this, edit](QObject*) { hooks_.guarded([&] { exit(edit); }); };
+        QObject::connect(edit, &LookupEdit::changed, &connections_,
+                         [this, edit] { hooks_.guarded([&] { change(edit); }); });
+        QObject::connect(edit, &LookupEdit::buttonClicked, &connections_,
+                         [this, edit] { hooks_.guarded([&] { buttonClick(edit); }); });
+        QObject::connect(edit, &LookupEdit::left, &connections_, [this, edit] { hooks_.guarded([&] { exit(edit); }); });
     }
 }
 
@@ -35,23 +31,32 @@ const LookupEditSpec& LookupPair::specOf(const LookupEdit* edit) const {
     return edit == number_ ? numberSpec_ : nameSpec_;
 }
 
-void LookupPair::change(QObject* sender) { SelectionDialog::onChange(id_, sender, number_, name_, nullptr); }
+lookup::LookupQuery LookupPair::narrowed(lookup::LookupQuery query) const {
+    if (hooks_.narrowing) query.where += hooks_.narrowing();
+    return query;
+}
+
+void LookupPair::change(const LookupEdit* edit) { SelectionDialog::forgetObject(id_, edit, {number_, name_}); }
 
 void LookupPair::buttonClick(LookupEdit* edit) {
     const LookupEditSpec& s = specOf(edit);
-    if (SelectionDialog::onButton(sql_, id_, s.buttonHead, Ask(s.buttonWhere), s.captions, s.sizes, s.buttonColumn,
-                                edit->text(), s.formOwnsDialog ? form_ : nullptr))
-        hooks_.chosen();
+    const std::optional<qint32> chosen =
+        SelectionDialog::choose(sql_, narrowed(s.list), id_, edit->text(), s.formOwnsDialog ? form_ : nullptr);
+    if (!chosen) return;
+    id_ = *chosen;
+    hooks_.chosen();
 }
 
 void LookupPair::exit(LookupEdit* edit) {
-    const LookupEditSpec& s = specOf(edit);
-    if (SelectionDialog::onExit(sql_, id_, s.exitSelect, Ask(s.exitWhere), s.exitColumn, edit)) hooks_.chosen();
+    const std::optional<qint32> resolved = SelectionDialog::resolve(sql_, narrowed(specOf(edit).resolve), id_, edit);
+    if (!resolved) return;
+    id_ = *resolved;
+    hooks_.chosen();
 }
 
 void LookupPair::show(const QString& number, const QString& name) {
-    lookup::setTextNoChange(number_, number);
-    lookup::setTextNoChange(name_, name);
+    number_->setTextSilently(number);
+    name_->setTextSilently(name);
 }
 
 }  // namespace korvitan::task

@@ -3,13 +3,13 @@
 // button opens the selection dialog, leaving an edit resolves its text.
 #pragma once
 
-#include <QList>
+#include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
 #include "lookup/lookup_edit.h"
+#include "lookup/lookup_query.h"
 
 class QWidget;
 
@@ -21,15 +21,9 @@ namespace korvitan::task {
 
 // How one edit of a pair lists and resolves its table.
 struct LookupEditSpec {
-    QString buttonHead;                    // the dialog's statement head, identifier first
-    std::function<QString()> buttonWhere;  // the dialog's filter; asked at each click
-    QStringList captions;
-    QList<int> sizes;
-    QString buttonColumn;  // filtered by the typed text and ordered by
-    QString exitSelect;    // the resolving statement head
-    std::function<QString()> exitWhere;
-    QString exitColumn;
-    bool formOwnsDialog = false;
+    lookup::LookupQuery list;     // the selection dialog's
+    lookup::LookupQuery resolve;  // typed text, when the edit is left
+    bool formOwnsDialog = false;  // the dialog opens as the form's child
 };
 
 class LookupPair {
@@ -39,6 +33,8 @@ public:
         std::function<void()> chosen;
         // Runs an event handler of an edit, reporting an error it raises.
         std::function<void(const std::function<void()>&)> guarded;
+        // Appended to every filter of the pair when it is used; none when empty.
+        std::function<QString()> narrowing = {};
     };
 
     LookupPair(db::SqlSession& sql, qint32& id, lookup::LookupEdit* number, lookup::LookupEdit* name,
@@ -47,16 +43,17 @@ public:
     lookup::LookupEdit* number() const { return number_; }
     lookup::LookupEdit* name() const { return name_; }
 
-    // The handlers as the edits run them; usable directly (the recent-tasks list runs exit).
-    void change(QObject* sender);
+    // What the edits' signals run; usable directly (the recent-tasks list runs exit).
+    void change(const lookup::LookupEdit* edit);
     void buttonClick(lookup::LookupEdit* edit);
     void exit(lookup::LookupEdit* edit);
 
-    // Fills both edits without running the change handler.
+    // Fills both edits without emitting their changed signals.
     void show(const QString& number, const QString& name);
 
 private:
     const LookupEditSpec& specOf(const lookup::LookupEdit* edit) const;
+    lookup::LookupQuery narrowed(lookup::LookupQuery query) const;
 
     db::SqlSession& sql_;
     qint32& id_;
@@ -65,6 +62,8 @@ private:
     LookupEditSpec numberSpec_, nameSpec_;
     QWidget* form_;
     Hooks hooks_;
+    // The edits' connections end with the pair: the edits, the form's children, outlive it.
+    QObject connections_;
 };
 
 }  // namespace korvitan::task

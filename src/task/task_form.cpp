@@ -32,6 +32,7 @@
 
 namespace korvitan::task {
 
+using lookup::Column;
 using lookup::LookupEdit;
 
 namespace {
@@ -95,14 +96,7 @@ TaskForm::TaskForm(TaskHost& host, RunningTask& running, db::SqlSession& sql, co
     load(inputs);
 }
 
-TaskForm::~TaskForm() {
-    // The edits' handlers point into the pairs, which go first.
-    for (LookupEdit* edit : findChildren<LookupEdit*>()) {
-        edit->onChange = nullptr;
-        edit->OnButtonClick = nullptr;
-        edit->onExit = nullptr;
-    }
-}
+TaskForm::~TaskForm() = default;
 
 void TaskForm::createControls() {
     ListBoxZaznamy = new RecentTaskList(this);
@@ -283,90 +277,158 @@ void TaskForm::createControls() {
 }
 
 void TaskForm::createLookups() {
-    const auto hooks = [this](std::function<void()> chosen) {
-        return LookupPair::Hooks{[this, chosen = std::move(chosen)] {
-                                     chosen();
-                                     updateStartEnabled();
-                                 },
-                                 [this](const std::function<void()>& handler) { guarded(handler); }};
-    };
-    const auto fixed = [](const QString& text) { return [text] { return text; }; };
     // With a project chosen, orders are listed and resolved among its children only.
-    const auto children = [this] {
+    const auto projectChildren = [this] {
         return idPro_ > 0 ? QStringLiteral(" AND NadrizenaZak=(select CisloZakazky from TabZakazka where ID=%1)")
                                 .arg(idPro_)
                           : QString();
     };
-    const auto openOrders = [children] { return QStringLiteral("Z.JeProjekt=0 AND Z.Ukonceno=0") + children(); };
-    const auto openOrdersExit = [children] { return QStringLiteral("JeProjekt=0 AND Ukonceno=0") + children(); };
     const QString orderJoin =
         QStringLiteral("FROM TabZakazka Z LEFT OUTER JOIN TabCisOrg CO ON (CO.CisloOrg=Z.Prijemce) ");
-
-    zakazka_ = std::make_unique<LookupPair>(
-        SQL, idZakazka_, ComboEditHEZakazka_Cislo, ComboEditHEZakazka_Nazev,
-        LookupEditSpec{QStringLiteral("SELECT Z.ID, Z.CisloZakazky, Z.Nazev, CO.Firma ") + orderJoin, openOrders,
-                       {QString(), QStringLiteral("Číslo"), QStringLiteral("Název"), QStringLiteral("Příjemce")},
-                       {0, 20, 50, 50}, QStringLiteral("CisloZakazky"), QStringLiteral("SELECT ID FROM TabZakazka"),
-                       openOrdersExit, QStringLiteral("CisloZakazky"), true},
-        // Both joined tables have a Nazev: the order's is meant.
-        LookupEditSpec{QStringLiteral("SELECT Z.ID, Z.Nazev, Z.CisloZakazky, CO.Firma ") + orderJoin, openOrders,
-                       {QString(), QStringLiteral("Název"), QStringLiteral("Číslo"), QStringLiteral("Příjemce")},
-                       {0, 50, 20, 50}, QStringLiteral("Z.Nazev"), QStringLiteral("SELECT ID FROM TabZakazka "),
-                       openOrdersExit, QStringLiteral("Nazev"), false},
-        this, hooks([this] { refillZakazka(); }));
-
+    const QString openOrders = QStringLiteral("Z.JeProjekt=0 AND Z.Ukonceno=0");
+    const QString openOrdersUnqualified = QStringLiteral("JeProjekt=0 AND Ukonceno=0");
     const QString parts = QStringLiteral("Dilec=1 AND Blokovano=0");
-    dilec_ = std::make_unique<LookupPair>(
-        SQL, idKmenZbozi_, ComboEditHEDilec_RegCis, ComboEditHEDilec_Nazev,
-        LookupEditSpec{QStringLiteral("SELECT ID, SkupZbo, RegCis, Nazev1 FROM TabKmenZbozi"), fixed(parts),
-                       {QString(), QStringLiteral("SZ"), QStringLiteral("Reg. číslo"), QStringLiteral("Název")},
-                       {0, 10, 30, 60}, QStringLiteral("RegCis"), QStringLiteral("SELECT ID FROM TabKmenZbozi"),
-                       fixed(parts), QStringLiteral("RegCis"), false},
-        LookupEditSpec{QStringLiteral("SELECT ID, Nazev1, SkupZbo, RegCis FROM TabKmenZbozi"), fixed(parts),
-                       {QString(), QStringLiteral("Název"), QStringLiteral("SZ"), QStringLiteral("Reg. číslo")},
-                       {0, 60, 10, 30}, QStringLiteral("Nazev1"), QStringLiteral("SELECT ID FROM TabKmenZbozi"),
-                       fixed(parts), QStringLiteral("Nazev1"), false},
-        this, hooks([this] { refillDilec(); }));
-
-    const QString active = QStringLiteral("Stav=0");
-    org_ = std::make_unique<LookupPair>(
-        SQL, idOrg_, ComboEditHEOrg_Cislo, ComboEditHEOrg_Nazev,
-        LookupEditSpec{QStringLiteral("SELECT ID, CisloOrg, Firma FROM TabCisOrg"), fixed(active),
-                       {QString(), QStringLiteral("Číslo"), QStringLiteral("Název")}, {0, 11, 50},
-                       QStringLiteral("CisloOrg"), QStringLiteral("SELECT ID FROM TabCisOrg"), fixed(active),
-                       QStringLiteral("CisloOrg"), false},
-        LookupEditSpec{QStringLiteral("SELECT ID, Firma, CisloOrg FROM TabCisOrg"), fixed(active),
-                       {QString(), QStringLiteral("Název"), QStringLiteral("Číslo")}, {0, 50, 11},
-                       QStringLiteral("Firma"), QStringLiteral("SELECT ID FROM TabCisOrg"), fixed(active),
-                       QStringLiteral("Firma"), false},
-        this, hooks([this] { refillOrg(); }));
-
+    const QString activeOrgs = QStringLiteral("Stav=0");
     // The dialog offers the centres flagged for booking; typed text resolves against all of them.
     const QString centres = QStringLiteral("SELECT ID, Cislo, Nazev FROM TabStrom");
     const QString bookable = QStringLiteral("ID in (select ID from TabStrom_ext where _promorvadel=1)");
-    const QStringList centreCaptions = {QString(), QStringLiteral("Číslo"), QStringLiteral("Název")};
-    stredisko_ = std::make_unique<LookupPair>(
-        SQL, idStredisko_, ComboEditHEStredisko_Cislo, ComboEditHEStredisko_Nazev,
-        LookupEditSpec{centres, fixed(bookable), centreCaptions, {0, 11, 50}, QStringLiteral("Cislo"),
-                       QStringLiteral("SELECT ID FROM TabStrom"), {}, QStringLiteral("Cislo"), false},
-        LookupEditSpec{centres, fixed(bookable), centreCaptions, {0, 11, 50}, QStringLiteral("Nazev"),
-                       QStringLiteral("SELECT ID FROM TabStrom"), {}, QStringLiteral("Nazev"), false},
-        this, hooks([this] { refillStredisko(); }));
-
     const QString projects = QStringLiteral("SELECT Z.ID, Z.CisloZakazky, Z.Nazev\r  FROM TabZakazka Z");
-    const QString project = QStringLiteral("Z.JeProjekt=1");
-    pro_ = std::make_unique<LookupPair>(
-        SQL, idPro_, ComboEditHEPro_Cislo, ComboEditHEPro_nazev,
-        LookupEditSpec{projects, fixed(project), centreCaptions, {0, 11, 50}, QStringLiteral("CisloZakazky"),
-                       QStringLiteral("SELECT ID FROM TabZakazka"), {}, QStringLiteral("CisloZakazky"), false},
-        LookupEditSpec{projects, fixed(project), centreCaptions, {0, 11, 50}, QStringLiteral("Nazev"),
-                       QStringLiteral("SELECT ID FROM TabZakazka"), {}, QStringLiteral("Nazev"), false},
-        this, hooks([this] {
-            // The order must now be chosen among the project's children.
-            refillPro();
-            zakazka_->show(QString(), QString());
-            idZakazka_ = 0;
-        }));
+    const QString isProject = QStringLiteral("Z.JeProjekt=1");
+    const Column id{QString(), 0};
+    const QList<Column> numberAndName = {id, {QStringLiteral("Číslo"), 11}, {QStringLiteral("Název"), 50}};
+
+    struct Declaration {
+        std::unique_ptr<LookupPair>& pair;
+        qint32& id;
+        LookupEdit* number;
+        LookupEdit* name;
+        LookupEditSpec numberSpec, nameSpec;
+        std::function<void()> chosen;
+        std::function<QString()> narrowing = {};
+    };
+    const Declaration lookups[] = {
+        {.pair = zakazka_,
+         .id = idZakazka_,
+         .number = ComboEditHEZakazka_Cislo,
+         .name = ComboEditHEZakazka_Nazev,
+         .numberSpec = {.list = {.select = QStringLiteral("SELECT Z.ID, Z.CisloZakazky, Z.Nazev, CO.Firma ") + orderJoin,
+                                 .where = openOrders,
+                                 .column = QStringLiteral("CisloZakazky"),
+                                 .columns = {id,
+                                             {QStringLiteral("Číslo"), 20},
+                                             {QStringLiteral("Název"), 50},
+                                             {QStringLiteral("Příjemce"), 50}}},
+                        .resolve = {.select = QStringLiteral("SELECT ID FROM TabZakazka"),
+                                    .where = openOrdersUnqualified,
+                                    .column = QStringLiteral("CisloZakazky")},
+                        .formOwnsDialog = true},
+         // Both joined tables have a Nazev: the order's is meant.
+         .nameSpec = {.list = {.select = QStringLiteral("SELECT Z.ID, Z.Nazev, Z.CisloZakazky, CO.Firma ") + orderJoin,
+                               .where = openOrders,
+                               .column = QStringLiteral("Z.Nazev"),
+                               .columns = {id,
+                                           {QStringLiteral("Název"), 50},
+                                           {QStringLiteral("Číslo"), 20},
+                                           {QStringLiteral("Příjemce"), 50}}},
+                      .resolve = {.select = QStringLiteral("SELECT ID FROM TabZakazka "),
+                                  .where = openOrdersUnqualified,
+                                  .column = QStringLiteral("Nazev")}},
+         .chosen = [this] { refillZakazka(); },
+         .narrowing = projectChildren},
+        {.pair = dilec_,
+         .id = idKmenZbozi_,
+         .number = ComboEditHEDilec_RegCis,
+         .name = ComboEditHEDilec_Nazev,
+         .numberSpec = {.list = {.select = QStringLiteral("SELECT ID, SkupZbo, RegCis, Nazev1 FROM TabKmenZbozi"),
+                                 .where = parts,
+                                 .column = QStringLiteral("RegCis"),
+                                 .columns = {id,
+                                             {QStringLiteral("SZ"), 10},
+                                             {QStringLiteral("Reg. číslo"), 30},
+                                             {QStringLiteral("Název"), 60}}},
+                        .resolve = {.select = QStringLiteral("SELECT ID FROM TabKmenZbozi"),
+                                    .where = parts,
+                                    .column = QStringLiteral("RegCis")}},
+         .nameSpec = {.list = {.select = QStringLiteral("SELECT ID, Nazev1, SkupZbo, RegCis FROM TabKmenZbozi"),
+                               .where = parts,
+                               .column = QStringLiteral("Nazev1"),
+                               .columns = {id,
+                                           {QStringLiteral("Název"), 60},
+                                           {QStringLiteral("SZ"), 10},
+                                           {QStringLiteral("Reg. číslo"), 30}}},
+                      .resolve = {.select = QStringLiteral("SELECT ID FROM TabKmenZbozi"),
+                                  .where = parts,
+                                  .column = QStringLiteral("Nazev1")}},
+         .chosen = [this] { refillDilec(); }},
+        {.pair = org_,
+         .id = idOrg_,
+         .number = ComboEditHEOrg_Cislo,
+         .name = ComboEditHEOrg_Nazev,
+         .numberSpec = {.list = {.select = QStringLiteral("SELECT ID, CisloOrg, Firma FROM TabCisOrg"),
+                                 .where = activeOrgs,
+                                 .column = QStringLiteral("CisloOrg"),
+                                 .columns = numberAndName},
+                        .resolve = {.select = QStringLiteral("SELECT ID FROM TabCisOrg"),
+                                    .where = activeOrgs,
+                                    .column = QStringLiteral("CisloOrg")}},
+         .nameSpec = {.list = {.select = QStringLiteral("SELECT ID, Firma, CisloOrg FROM TabCisOrg"),
+                               .where = activeOrgs,
+                               .column = QStringLiteral("Firma"),
+                               .columns = {id, {QStringLiteral("Název"), 50}, {QStringLiteral("Číslo"), 11}}},
+                      .resolve = {.select = QStringLiteral("SELECT ID FROM TabCisOrg"),
+                                  .where = activeOrgs,
+                                  .column = QStringLiteral("Firma")}},
+         .chosen = [this] { refillOrg(); }},
+        {.pair = stredisko_,
+         .id = idStredisko_,
+         .number = ComboEditHEStredisko_Cislo,
+         .name = ComboEditHEStredisko_Nazev,
+         .numberSpec = {.list = {.select = centres,
+                                 .where = bookable,
+                                 .column = QStringLiteral("Cislo"),
+                                 .columns = numberAndName},
+                        .resolve = {.select = QStringLiteral("SELECT ID FROM TabStrom"),
+                                    .column = QStringLiteral("Cislo")}},
+         .nameSpec = {.list = {.select = centres,
+                               .where = bookable,
+                               .column = QStringLiteral("Nazev"),
+                               .columns = numberAndName},
+                      .resolve = {.select = QStringLiteral("SELECT ID FROM TabStrom"),
+                                  .column = QStringLiteral("Nazev")}},
+         .chosen = [this] { refillStredisko(); }},
+        {.pair = pro_,
+         .id = idPro_,
+         .number = ComboEditHEPro_Cislo,
+         .name = ComboEditHEPro_nazev,
+         .numberSpec = {.list = {.select = projects,
+                                 .where = isProject,
+                                 .column = QStringLiteral("CisloZakazky"),
+                                 .columns = numberAndName},
+                        .resolve = {.select = QStringLiteral("SELECT ID FROM TabZakazka"),
+                                    .column = QStringLiteral("CisloZakazky")}},
+         .nameSpec = {.list = {.select = projects,
+                               .where = isProject,
+                               .column = QStringLiteral("Nazev"),
+                               .columns = numberAndName},
+                      .resolve = {.select = QStringLiteral("SELECT ID FROM TabZakazka"),
+                                  .column = QStringLiteral("Nazev")}},
+         .chosen =
+             [this] {
+                 // The order must now be chosen among the project's children.
+                 refillPro();
+                 zakazka_->show(QString(), QString());
+                 idZakazka_ = 0;
+             }},
+    };
+    for (const Declaration& d : lookups) {
+        const auto chosen = [this, chosen = d.chosen] {
+            chosen();
+            updateStartEnabled();
+        };
+        const auto guard = [this](const std::function<void()>& handler) { guarded(handler); };
+        d.pair = std::make_unique<LookupPair>(SQL, d.id, d.number, d.name, d.numberSpec, d.nameSpec, this,
+                                              LookupPair::Hooks{chosen, guard, d.narrowing});
+    }
 }
 
 // --- loading -----------------------------------------------------------------------------------

@@ -1,9 +1,10 @@
-// The lookup edit on its own: click key, hint, colours and the silent fill.
+// The lookup edit on its own: click key, hint, colours, the silent fill and its signals.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,7 +53,7 @@ void TypeText(QWidget* w, const QString& text) {
 
 }  // namespace
 
-TEST(ComboEditHE, clickKey) {
+TEST(LookupEdit, clickKey) {
     struct Case {
         const char* name;
         bool readOnly;
@@ -75,12 +76,7 @@ TEST(ComboEditHE, clickKey) {
         f.window.addAction(&formShortcut);
         int shortcuts = 0;
         QObject::connect(&formShortcut, &QAction::triggered, [&] { ++shortcuts; });
-        int clicks = 0;
-        QObject* sender = nullptr;
-        f.e1->OnButtonClick = [&](QObject* s) {
-            ++clicks;
-            sender = s;
-        };
+        QSignalSpy clicks(f.e1, &LookupEdit::buttonClicked);
         f.e1->setText(QStringLiteral("Dílec"));
         f.e1->setReadOnly(c.readOnly);
         f.e1->setAlwaysEnable(c.alwaysEnable);
@@ -90,30 +86,29 @@ TEST(ComboEditHE, clickKey) {
 
         QTest::keyClick(f.e1, Qt::Key_Return, Qt::ControlModifier);
 
-        EXPECT_EQ(clicks, c.clicks);
-        if (c.clicks > 0) {
-            EXPECT_EQ(sender, f.e1);
-        }
+        EXPECT_EQ(clicks.count(), c.clicks);
         EXPECT_EQ(f.e1->text(), QStringLiteral("Dílec"));
         EXPECT_EQ(shortcuts, c.reachesForm ? 1 : 0);
         EXPECT_EQ(f.window.returns, 0);
     }
 }
 
-TEST(ComboEditHE, ButtonClickRunsTheHandler) {
+TEST(LookupEdit, TheButtonClicks) {
     Form f;
-    int clicks = 0;
-    f.e1->OnButtonClick = [&](QObject* s) {
-        ++clicks;
-        EXPECT_EQ(s, f.e1);
-    };
+    QSignalSpy clicks(f.e1, &LookupEdit::buttonClicked);
     QTest::mouseClick(f.e1->button(), Qt::LeftButton);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(clicks.count(), 1);
+    f.e1->setReadOnly(true);
+    QTest::mouseClick(f.e1->button(), Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+    f.e1->setAlwaysEnable(true);
+    QTest::mouseClick(f.e1->button(), Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 2);
     f.e1->setButtonWidth(0);
     EXPECT_TRUE(f.e1->button()->isHidden());
 }
 
-TEST(ComboEditHE, autoHint) {
+TEST(LookupEdit, autoHint) {
     const QString tooLong = QString(200, u'Š');
     struct Case {
         QString text;
@@ -134,7 +129,7 @@ TEST(ComboEditHE, autoHint) {
         LookupEdit e;
         e.resize(150, e.height());
         e.setHint(QStringLiteral("před"));
-        e.DefaultHint = c.defaultHint;
+        e.setDefaultHint(c.defaultHint);
         e.setAutoHint(c.autoHint);
         e.setText(c.text);
         EXPECT_EQ(e.hint(), c.hint);
@@ -143,7 +138,7 @@ TEST(ComboEditHE, autoHint) {
     }
 }
 
-TEST(ComboEditHE, ColourFollowsFocusEnabledAndReadOnly) {
+TEST(LookupEdit, ColourFollowsFocusEnabledAndReadOnly) {
     Form f;
     QPalette parent = f.window.palette();
     parent.setColor(QPalette::Window, QColor(10, 120, 130));
@@ -173,7 +168,7 @@ TEST(ComboEditHE, ColourFollowsFocusEnabledAndReadOnly) {
     EXPECT_EQ(f.e1->currentColor(), window);
 }
 
-TEST(ComboEditHE, ColourIsPaintedWithoutAPaletteOfItsOwn) {
+TEST(LookupEdit, ColourIsPaintedWithoutAPaletteOfItsOwn) {
     // Qt's style caches the button's pixmaps per palette: a palette made for every focus change
     // would leave new ones behind in the process-wide pixmap cache each time.
     struct Case {
@@ -209,30 +204,32 @@ TEST(ComboEditHE, ColourIsPaintedWithoutAPaletteOfItsOwn) {
     }
 }
 
-TEST(ComboEditHE, SetTextNoChangeKeepsTheFormsHandlerSilent) {
+TEST(LookupEdit, SetTextSilentlyEmitsNoChange) {
     Form f;
-    int changes = 0;
-    f.e1->onChange = [&](QObject*) { ++changes; };
+    QSignalSpy changes(f.e1, &LookupEdit::changed);
     const QString tooLong = QString(200, u'ř');
 
-    setTextNoChange(f.e1, tooLong);
+    f.e1->setTextSilently(tooLong);
     EXPECT_EQ(f.e1->text(), tooLong);
-    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(f.e1->hint(), tooLong + QStringLiteral("\r[]"));  // the control's own change still ran
 
     f.e1->clear();
     f.e1->setFocus();
     TypeText(f.e1, QStringLiteral("Šr"));
     EXPECT_EQ(f.e1->text(), QStringLiteral("Šr"));
-    EXPECT_EQ(changes, 3);  // the clear and two characters
+    EXPECT_EQ(changes.count(), 3);  // the clear and two characters
+    f.e1->setText(QStringLiteral("Šr"));
+    EXPECT_EQ(changes.count(), 3);  // the same text is no change
+    f.e1->setText(QStringLiteral("Š"));
+    EXPECT_EQ(changes.count(), 4);  // a programmatic change is one
 }
 
-TEST(ComboEditHE, EnterAndExitOnlyForMovesBetweenControls) {
+TEST(LookupEdit, EnterAndExitOnlyForMovesBetweenControls) {
     Form f;
     f.e1->setFocus();
-    int enters = 0, exits = 0;
-    f.e1->OnEnter = [&](QObject*) { ++enters; };
-    f.e1->onExit = [&](QObject*) { ++exits; };
+    QSignalSpy enters(f.e1, &LookupEdit::entered);
+    QSignalSpy exits(f.e1, &LookupEdit::left);
 
     // Another window taking the focus (as a dialog opened by the exit handler does) is no exit.
     QWidget other;
@@ -241,11 +238,11 @@ TEST(ComboEditHE, EnterAndExitOnlyForMovesBetweenControls) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     f.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
-    EXPECT_EQ(exits, 0);
-    EXPECT_EQ(enters, 0);
+    EXPECT_EQ(exits.count(), 0);
+    EXPECT_EQ(enters.count(), 0);
 
     f.e2->setFocus();
-    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(exits.count(), 1);
     f.e1->setFocus();
-    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(enters.count(), 1);
 }

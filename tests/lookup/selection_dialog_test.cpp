@@ -30,9 +30,12 @@ const QString kOrders = QStringLiteral(
     "SELECT Z.ID, Z.CisloZakazky, Z.Nazev, CO.Firma FROM TabZakazka Z LEFT OUTER JOIN TabCisOrg CO ON "
     "(CO.CisloOrg=Z.Prijemce) ");
 const QString kOpenOrders = QStringLiteral("Z.JeProjekt=0 AND Z.Ukonceno=0");
-const QStringList kOrderCaptions = {QString(), QStringLiteral("Číslo"), QStringLiteral("Název"),
-                                    QStringLiteral("Příjemce")};
-const QList<int> kOrderSizes = {0, 20, 50, 50};
+const LookupQuery kOrderList = {
+    .select = kOrders,
+    .where = kOpenOrders,
+    .column = QStringLiteral("CisloZakazky"),
+    .columns = {{QString(), 0}, {"Číslo", 20}, {"Název", 50}, {"Příjemce", 50}},
+};
 // The open non-project orders by number: 100 101 102 200 202 300 3001 30010 310 320.
 const std::vector<int> kAllOpenOrders = {10, 11, 12, 20, 22, 30, 31, 32, 33, 34};
 
@@ -42,17 +45,17 @@ std::vector<int> Ids(const SelectionDialog& d) {
     return ids;
 }
 
+QTableView* List(const SelectionDialog& d) { return d.findChild<QTableView*>("dxTreeList1"); }
+QPushButton* ChooseButton(const SelectionDialog& d) { return d.findChild<QPushButton*>("ButtonOk"); }
+QLabel* NothingFound(const SelectionDialog& d) { return d.findChild<QLabel*>("LabelNicNenalezeno"); }
+
 // The width a column needs to show its texts whole.
 int TextsWidth(const SelectionDialog& d, int column) {
-    const QAbstractItemView* view = d.dxTreeList1;
+    const QAbstractItemView* view = List(d);
     return view->sizeHintForColumn(column);
 }
 
-int Focused(const SelectionDialog& d) {
-    qint32 id = -1;
-    d.focusedID(id);
-    return id;
-}
+int Focused(const SelectionDialog& d) { return d.focusedId().value_or(-1); }
 
 // Runs answer inside the dialog's modal loop; rejects the dialog afterwards if it is still open,
 // so that a failed expectation cannot leave the test waiting.
@@ -68,7 +71,7 @@ void Answer(std::function<void(SelectionDialog&)> answer) {
     });
 }
 
-class PrenostvurceTest : public korvitan::test::SimSuiteTest {
+class SelectionDialogTest : public korvitan::test::SimSuiteTest {
 protected:
     void SetUp() override {
         SimSuiteTest::SetUp();
@@ -83,16 +86,15 @@ protected:
         return texts;
     }
 
-    bool Orders(qint32& id, const QString& typed) {
-        return SelectionDialog::onButton(sql, id, kOrders, kOpenOrders, kOrderCaptions, kOrderSizes,
-                                       QStringLiteral("CisloZakazky"), typed, nullptr);
+    std::optional<qint32> Orders(qint32 id, const QString& typed) {
+        return SelectionDialog::choose(sql, kOrderList, id, typed, nullptr);
     }
 
 };
 
 }  // namespace
 
-TEST_F(PrenostvurceTest, ListsWhatTheComposedStatementSelects) {
+TEST_F(SelectionDialogTest, ListsWhatTheComposedStatementSelects) {
     const QString projects = QStringLiteral("SELECT Z.ID, Z.CisloZakazky, Z.Nazev\r  FROM TabZakazka Z");
     const QString orgs = QStringLiteral("SELECT ID, Firma, CisloOrg FROM TabCisOrg");
     const QString centres = QStringLiteral("SELECT ID, Cislo, Nazev FROM TabStrom");
@@ -129,16 +131,14 @@ TEST_F(PrenostvurceTest, ListsWhatTheComposedStatementSelects) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim->clearBatches();
-        qint32 id = c.id;
         std::vector<int> listed;
         int focused = -1;
         Answer([&](SelectionDialog& d) {
             listed = Ids(d);
             focused = Focused(d);
         });
-        EXPECT_FALSE(SelectionDialog::onButton(sql, id, c.select, c.where, {QString(), "A", "B"}, {0, 10, 10},
-                                             c.column, c.typed, nullptr));
-        EXPECT_EQ(id, c.id);
+        const LookupQuery query{c.select, c.where, c.column, {{QString(), 0}, {"A", 10}, {"B", 10}}};
+        EXPECT_EQ(SelectionDialog::choose(sql, query, c.id, c.typed, nullptr), std::nullopt);
         EXPECT_EQ(Batches(), std::vector<QString>{c.sent + "\r\n"});
         if (c.unordered.empty()) {
             EXPECT_EQ(listed, c.ids);
@@ -150,24 +150,24 @@ TEST_F(PrenostvurceTest, ListsWhatTheComposedStatementSelects) {
     }
 }
 
-TEST_F(PrenostvurceTest, ColumnsHiddenOrShownWithTheirTexts) {
-    qint32 id = 0;
+TEST_F(SelectionDialogTest, ColumnsHiddenOrShownWithTheirTexts) {
     Answer([](SelectionDialog& d) {
         ASSERT_EQ(d.model()->columnCount(), 4);
-        EXPECT_TRUE(d.dxTreeList1->isColumnHidden(0));   // caption empty
-        EXPECT_FALSE(d.dxTreeList1->isColumnHidden(1));
-        EXPECT_TRUE(d.dxTreeList1->isColumnHidden(2));   // size 0
-        EXPECT_TRUE(d.dxTreeList1->isColumnHidden(3));   // no caption given
+        EXPECT_TRUE(List(d)->isColumnHidden(0));   // caption empty
+        EXPECT_FALSE(List(d)->isColumnHidden(1));
+        EXPECT_TRUE(List(d)->isColumnHidden(2));   // width 0
+        EXPECT_TRUE(List(d)->isColumnHidden(3));   // caption empty, width given
         EXPECT_EQ(d.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Číslo"));
         EXPECT_EQ(d.model()->data(d.model()->index(0, 2)).toString(), QStringLiteral("Lisovací nástroj – revize"));
         EXPECT_EQ(d.model()->data(d.model()->index(4, 3)).toString(), QString());  // NULL receiver
         EXPECT_EQ(d.windowTitle(), applicationTitle() + QStringLiteral(" - Výběr"));
     });
-    SelectionDialog::onButton(sql, id, kOrders, kOpenOrders, {QString(), "Číslo", "Název"}, {5, 20, 0, 30},
-                            QStringLiteral("CisloZakazky"), QString(), nullptr);
+    LookupQuery query = kOrderList;
+    query.columns = {{QString(), 5}, {"Číslo", 20}, {"Název", 0}, {QString(), 30}};
+    SelectionDialog::choose(sql, query, 0, QString(), nullptr);
 }
 
-TEST_F(PrenostvurceTest, ColumnsFitTheirTextsWithinTheDialog) {
+TEST_F(SelectionDialogTest, ColumnsFitTheirTextsWithinTheDialog) {
     struct Case {
         const char* name;
         SelectionDialog::Geometry opened;
@@ -184,133 +184,122 @@ TEST_F(PrenostvurceTest, ColumnsFitTheirTextsWithinTheDialog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SelectionDialog::rememberedGeometry() = c.opened;
-        qint32 id = 0;
         Answer([&](SelectionDialog& d) {
             if (!c.resized.isEmpty()) {
                 d.resize(c.resized);
                 QTest::qWait(10);
             }
-            const QHeaderView* header = d.dxTreeList1->horizontalHeader();
+            const QHeaderView* header = List(d)->horizontalHeader();
             int right = 0;
             for (int i = 1; i < 4; ++i)
                 right = std::max(right, header->sectionViewportPosition(i) + header->sectionSize(i));
             // The last column ends at the list's edge: not cut, and no gap after it.
-            EXPECT_EQ(right, d.dxTreeList1->viewport()->width());
+            EXPECT_EQ(right, List(d)->viewport()->width());
             for (const int i : c.whole) EXPECT_GE(header->sectionSize(i), TextsWidth(d, i)) << i;
             if (c.whole.size() == 1) {
                 EXPECT_LT(header->sectionSize(3), TextsWidth(d, 3));  // the case does cut
             }
         });
-        Orders(id, QString());
+        Orders(0, QString());
     }
 }
 
-TEST_F(PrenostvurceTest, AnEmptyListSaysSo) {
+TEST_F(SelectionDialogTest, AnEmptyListSaysSo) {
     struct Case {
         const char* typed;
         bool said;
     };
     for (const Case& c : {Case{"zzz", true}, Case{"30", false}}) {
         SCOPED_TRACE(c.typed);
-        qint32 id = 0;
         bool said = !c.said;
         QRect where, list;
         Answer([&](SelectionDialog& d) {
-            said = d.LabelNicNenalezeno->isVisible();
-            where = d.LabelNicNenalezeno->geometry();
-            list = d.dxTreeList1->viewport()->rect();
+            said = NothingFound(d)->isVisible();
+            where = NothingFound(d)->geometry();
+            list = List(d)->viewport()->rect();
         });
-        Orders(id, c.typed);
+        Orders(0, c.typed);
         EXPECT_EQ(said, c.said);
         if (c.said) {
             EXPECT_EQ(where, list);
         }
     }
-    EXPECT_EQ(SelectionDialog().LabelNicNenalezeno->text(), QStringLiteral("Nic nenalezeno."));
+    EXPECT_EQ(NothingFound(SelectionDialog())->text(), QStringLiteral("Nic nenalezeno."));
 }
 
-TEST_F(PrenostvurceTest, ChoosingAndCancelling) {
+TEST_F(SelectionDialogTest, ChoosingAndCancelling) {
     const std::function<void(SelectionDialog&)> ways[] = {
-        [](SelectionDialog& d) { QTest::keyClick(d.dxTreeList1, Qt::Key_Return, Qt::ControlModifier); },
-        [](SelectionDialog& d) { QTest::keyClick(d.dxTreeList1, Qt::Key_Return); },
+        [](SelectionDialog& d) { QTest::keyClick(List(d), Qt::Key_Return, Qt::ControlModifier); },
+        [](SelectionDialog& d) { QTest::keyClick(List(d), Qt::Key_Return); },
         [](SelectionDialog& d) {
-            const QRect r = d.dxTreeList1->visualRect(d.dxTreeList1->currentIndex());
+            const QRect r = List(d)->visualRect(List(d)->currentIndex());
             // The first click of a real double click comes as a click of its own.
-            QTest::mouseClick(d.dxTreeList1->viewport(), Qt::LeftButton, {}, r.center());
-            QTest::mouseDClick(d.dxTreeList1->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseClick(List(d)->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(List(d)->viewport(), Qt::LeftButton, {}, r.center());
         },
-        [](SelectionDialog& d) { d.ButtonOk->click(); },
-        [](SelectionDialog& d) { QTest::keyClick(d.dxTreeList1, Qt::Key_Escape); },
-        [](SelectionDialog& d) { d.ButtonStorno->click(); },
+        [](SelectionDialog& d) { ChooseButton(d)->click(); },
+        [](SelectionDialog& d) { QTest::keyClick(List(d), Qt::Key_Escape); },
+        [](SelectionDialog& d) { d.findChild<QPushButton*>("ButtonStorno")->click(); },
     };
     const char* names[] = {"Ctrl+Enter", "Enter", "double click", "Výběr", "Esc", "Zpět"};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(names[i]);
         const bool chooses = i < 4;
-        qint32 id = 32;
         bool stillOpen = false;
         Answer([&](SelectionDialog& d) {
             d.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-            QTest::keyClick(d.dxTreeList1, Qt::Key_Down);  // from 30010 to 310
+            QTest::keyClick(List(d), Qt::Key_Down);  // from 30010 to 310
             ways[i](d);
             stillOpen = d.isVisible();
         });
-        EXPECT_EQ(Orders(id, QString()), chooses);
+        EXPECT_EQ(Orders(32, QString()), chooses ? std::optional<qint32>(33) : std::nullopt);
         EXPECT_FALSE(stillOpen);
-        EXPECT_EQ(id, chooses ? 33 : 32);
     }
 }
 
-TEST_F(PrenostvurceTest, TypingSearchesTheFocusedColumn) {
-    qint32 id = 32;
+TEST_F(SelectionDialogTest, TypingSearchesTheFocusedColumn) {
     int focused = 0;
     Answer([&](SelectionDialog& d) {
-        QTest::keyClicks(d.dxTreeList1, "32");
+        QTest::keyClicks(List(d), "32");
         focused = Focused(d);
     });
-    Orders(id, QString());
+    Orders(32, QString());
     EXPECT_EQ(focused, 34);
 }
 
-TEST_F(PrenostvurceTest, EmptyListCannotBeChosen) {
-    qint32 id = 0;
+TEST_F(SelectionDialogTest, EmptyListCannotBeChosen) {
     bool enabled = true, stillOpen = false;
     Answer([&](SelectionDialog& d) {
         d.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-        enabled = d.ButtonOk->isEnabled() || d.ActionVyber->isEnabled();
-        QTest::keyClick(d.dxTreeList1, Qt::Key_Return, Qt::ControlModifier);
-        QTest::keyClick(d.dxTreeList1, Qt::Key_Return);
-        QTest::mouseClick(d.dxTreeList1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-        QTest::mouseDClick(d.dxTreeList1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        enabled = ChooseButton(d)->isEnabled() || d.findChild<QAction*>("ActionVyber")->isEnabled();
+        QTest::keyClick(List(d), Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(List(d), Qt::Key_Return);
+        QTest::mouseClick(List(d)->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseDClick(List(d)->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
         stillOpen = d.isVisible();
-        QTest::keyClick(d.dxTreeList1, Qt::Key_Escape);
+        QTest::keyClick(List(d), Qt::Key_Escape);
     });
-    EXPECT_FALSE(Orders(id, QStringLiteral("zzz")));
+    EXPECT_EQ(Orders(0, QStringLiteral("zzz")), std::nullopt);
     EXPECT_FALSE(enabled);
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(id, 0);
 }
 
-TEST_F(PrenostvurceTest, ErrorsReachTheCallerBeforeTheDialogShows) {
+TEST_F(SelectionDialogTest, ErrorsReachTheCallerBeforeTheDialogShows) {
     struct Case {
         const char* name;
         QString select;
-        QList<int> sizes;
     };
     const Case cases[] = {
-        {"rejected statement", QStringLiteral("SELECT ID, Nazev FROM TabNeexistuje"), {0, 20}},
-        {"fewer columns than the list", QStringLiteral("SELECT ID FROM TabStrom"), {0, 20}},
+        {"rejected statement", QStringLiteral("SELECT ID, Nazev FROM TabNeexistuje")},
+        {"fewer columns than the list", QStringLiteral("SELECT ID FROM TabStrom")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SelectionDialog::rememberedGeometry() = {false, 500, 400};
-        qint32 id = 3;
-        EXPECT_THROW(SelectionDialog::onButton(sql, id, c.select, QString(), {QString(), "A"}, c.sizes, QString(),
-                                             QString(), nullptr),
-                     db::DatabaseError);
-        EXPECT_EQ(id, 3);
+        const LookupQuery query{.select = c.select, .columns = {{QString(), 0}, {"A", 20}}};
+        EXPECT_THROW(SelectionDialog::choose(sql, query, 3, QString(), nullptr), db::DatabaseError);
         const auto g = SelectionDialog::rememberedGeometry();
         EXPECT_EQ(std::tuple(g.maximized, g.width, g.height), std::tuple(false, 500, 400));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -320,15 +309,14 @@ TEST_F(PrenostvurceTest, ErrorsReachTheCallerBeforeTheDialogShows) {
     }
 }
 
-TEST_F(PrenostvurceTest, RemembersTheGeometryOfTheLastClose) {
-    qint32 id = 0;
+TEST_F(SelectionDialogTest, RemembersTheGeometryOfTheLastClose) {
     QSize first;
     Answer([&](SelectionDialog& d) {
         first = d.size();
         d.showMaximized();
         QTest::qWait(10);
     });
-    Orders(id, QString());
+    Orders(0, QString());
     EXPECT_EQ(first, QSize(643, 516));
     EXPECT_TRUE(SelectionDialog::rememberedGeometry().maximized);
 
@@ -339,7 +327,7 @@ TEST_F(PrenostvurceTest, RemembersTheGeometryOfTheLastClose) {
         d.resize(500, 300);
         QTest::qWait(10);
     });
-    Orders(id, QString());
+    Orders(0, QString());
     EXPECT_TRUE(maximized);
 
     QRect placed;
@@ -347,15 +335,15 @@ TEST_F(PrenostvurceTest, RemembersTheGeometryOfTheLastClose) {
     Answer([&](SelectionDialog& d) {
         placed = d.geometry();
         screen = d.screen()->availableGeometry();
-        d.ButtonOk->click();  // choosing remembers as well
+        ChooseButton(d)->click();  // choosing remembers as well
     });
-    EXPECT_TRUE(Orders(id, QString()));
+    EXPECT_NE(Orders(0, QString()), std::nullopt);
     EXPECT_EQ(placed.size(), QSize(500, 300));
     EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 8);  // give or take the window frame
     EXPECT_EQ(SelectionDialog::rememberedGeometry().width, 500);
 }
 
-TEST_F(PrenostvurceTest, OnExitResolvesExactlyThenByPrefixThenAsksTheUser) {
+TEST_F(SelectionDialogTest, ResolvingTriesExactlyThenByPrefixThenAsksTheUser) {
     const QString orders = QStringLiteral("SELECT ID FROM TabZakazka");
     const QString open = QStringLiteral("JeProjekt=0 AND Ukonceno=0");
     const QString ordersWhere = orders + " WHERE (JeProjekt=0 AND Ukonceno=0) AND CisloZakazky";
@@ -402,17 +390,16 @@ TEST_F(PrenostvurceTest, OnExitResolvesExactlyThenByPrefixThenAsksTheUser) {
         edit->setText(c.text);
         other->setFocus();
         int dialogs = 0;
-        edit->OnButtonClick = [&](QObject* sender) {
+        QObject::connect(edit, &LookupEdit::buttonClicked, [&] {
             ++dialogs;
-            EXPECT_EQ(sender, nullptr);
             EXPECT_TRUE(edit->hasFocus());
-        };
+        });
         sim->clearBatches();
-        qint32 id = c.idIn;
 
-        EXPECT_EQ(SelectionDialog::onExit(sql, id, c.select, c.where, c.column, edit), c.result);
+        const std::optional<qint32> resolved =
+            SelectionDialog::resolve(sql, {.select = c.select, .where = c.where, .column = c.column}, c.idIn, edit);
 
-        EXPECT_EQ(id, c.idOut);
+        EXPECT_EQ(resolved, c.result ? std::optional<qint32>(c.idOut) : std::nullopt);
         std::vector<QString> sent;
         for (const QString& s : c.sent) sent.push_back(s + "\r\n");
         EXPECT_EQ(Batches(), sent);
@@ -420,17 +407,14 @@ TEST_F(PrenostvurceTest, OnExitResolvesExactlyThenByPrefixThenAsksTheUser) {
     }
 }
 
-TEST_F(PrenostvurceTest, OnExitPassesAServerErrorOn) {
+TEST_F(SelectionDialogTest, ResolvePassesAServerErrorOn) {
     LookupEdit edit;
     edit.setText(QStringLiteral("1"));
-    qint32 id = 0;
-    EXPECT_THROW(SelectionDialog::onExit(sql, id, QStringLiteral("SELECT ID FROM TabNeexistuje"), QString(),
-                                       QStringLiteral("Cislo"), &edit),
-                 db::DatabaseError);
-    EXPECT_EQ(id, 0);
+    const LookupQuery query{.select = QStringLiteral("SELECT ID FROM TabNeexistuje"), .column = QStringLiteral("Cislo")};
+    EXPECT_THROW(SelectionDialog::resolve(sql, query, 0, &edit), db::DatabaseError);
 }
 
-TEST(Prenostvurce, fitColumnWidths) {
+TEST(SelectionDialog, fitColumnWidths) {
     struct Case {
         const char* name;
         QList<int> wanted;
@@ -453,7 +437,7 @@ TEST(Prenostvurce, fitColumnWidths) {
     }
 }
 
-TEST(Prenostvurce, OnChangeClearsOnlyTheOtherEdits) {
+TEST(SelectionDialog, ForgettingTheObjectClearsOnlyTheOtherEdits) {
     struct Case {
         int sender;
         bool third;  // whether a third edit is passed
@@ -469,10 +453,12 @@ TEST(Prenostvurce, OnChangeClearsOnlyTheOtherEdits) {
         const QStringList before = {"a", "b", "c"};
         for (int i = 0; i < 3; ++i) {
             edits[i].setText(before[i]);
-            edits[i].onChange = [&](QObject*) { ++changes; };
+            QObject::connect(&edits[i], &LookupEdit::changed, [&] { ++changes; });
         }
         qint32 id = 12;
-        SelectionDialog::onChange(id, &edits[c.sender], &edits[0], &edits[1], c.third ? &edits[2] : nullptr);
+        QList<LookupEdit*> passed = {&edits[0], &edits[1]};
+        if (c.third) passed << &edits[2];
+        SelectionDialog::forgetObject(id, &edits[c.sender], passed);
         EXPECT_EQ(id, 0);
         EXPECT_EQ((QStringList{edits[0].text(), edits[1].text(), edits[2].text()}), c.texts);
         EXPECT_EQ(changes, 0);

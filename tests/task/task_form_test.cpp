@@ -77,8 +77,8 @@ void AnswerDialog(qint32 choose, std::vector<int>* listed = nullptr) {
         if (listed) *listed = ids;
         for (int r = 0; r < d.model()->rowCount(); ++r)
             if (ids[r] == choose) {
-                d.dxTreeList1->setCurrentIndex(d.model()->index(r, 1));
-                return d.ButtonOk->click();
+                d.findChild<QTableView*>("dxTreeList1")->setCurrentIndex(d.model()->index(r, 1));
+                return d.findChild<QPushButton*>("ButtonOk")->click();
             }
         d.reject();
     });
@@ -488,7 +488,7 @@ TEST_F(TaskFormTest, OtherLookups) {
 
     // A server error is reported and leaves the pair unresolved.
     Type(form->ComboEditHEOrg_Cislo, "Beneš");
-    form->ComboEditHEOrg_Cislo->onExit(form->ComboEditHEOrg_Cislo);
+    emit form->ComboEditHEOrg_Cislo->left();
     EXPECT_EQ(host.errors.size(), 1);
     EXPECT_EQ(form->idOrg_, 0);
 }
