@@ -51,8 +51,6 @@ MainForm::MainForm(MainFormServices services, QWidget* parent)
     createTrayMenu();
     createTimers();
     showInTray();
-    warningWindow_ = std::make_unique<windows::WarningWindow>();
-    configDialog_ = std::make_unique<windows::ConfigDialog>();
     clockTimer_->start();
 }
 
@@ -364,25 +362,27 @@ void MainForm::openInfoWindow() {
 }
 
 void MainForm::openConfiguration() {
-    guarded([this] { windows::openConfiguration(*configDialog_, *this); });
+    guarded([this] { windows::openConfiguration(*this, configDialog_); });
 }
 
 void MainForm::askStillWorking() {
-    if (warningWindow_->isVisible()) return;  // the other question is on screen: try a full interval later
+    // The other question is on screen: try a full interval later.
+    if (warningWindow_ && warningWindow_->isVisible()) return;
     running_->reminderTimer().stop();
-    warningWindow_->prepare(QStringLiteral("Stále rozpracováno?"), infoWindow_ ? infoWindow_->infoText() : QString());
-    if (warningWindow_->exec() == mrYes)
+    warningWindow_ = std::make_unique<windows::WarningWindow>(
+        QStringLiteral("Stále rozpracováno?"), infoWindow_ ? infoWindow_->infoText() : QString());
+    if (warningWindow_->exec() == QDialog::Accepted)
         armIfSet(running_->reminderTimer());  // the interval may have become 0 while the question was open
     else
         openTaskEntry();
 }
 
 void MainForm::askElapsedTime() {
-    if (warningWindow_->isVisible()) return;
+    if (warningWindow_ && warningWindow_->isVisible()) return;
     running_->questionTimer().stop();
-    warningWindow_->prepare(QStringLiteral("Chcete uplynulou dobu evidovat na tento úkol?"),
-                       infoWindow_ ? infoWindow_->infoText() : QString());
-    if (warningWindow_->exec() == mrYes) {
+    warningWindow_ = std::make_unique<windows::WarningWindow>(
+        QStringLiteral("Chcete uplynulou dobu evidovat na tento úkol?"), infoWindow_ ? infoWindow_->infoText() : QString());
+    if (warningWindow_->exec() == QDialog::Accepted) {
         running_->setQuestionTime(DateTime());
         armIfSet(running_->questionTimer());
     } else {

@@ -92,15 +92,16 @@ public:
     const task::ActivityTypes& activityTypes() const { return activityTypes_; }
     // Made after the sign-in; null before.
     windows::InfoWindow* infoWindow() const { return infoWindow_.get(); }
-    windows::WarningWindow& warningWindow() const { return *warningWindow_; }
+    // The last question asked; null before the first.
+    windows::WarningWindow* warningWindow() const { return warningWindow_.get(); }
 
     // ConfigHost
     windows::UserSettings currentSettings() const override { return settings_; }
     void applySettings(const windows::UserSettings& s) override { settings_ = s; }
-    qint32 employeeID() const override { return employeeId_; }
-    db::SqlSession& Session() override { return session_; }
+    qint32 employeeId() const override { return employeeId_; }
+    db::SqlSession& session() override { return session_; }
     QTimer& reminderTimer() override { return running_->reminderTimer(); }
-    QTimer& QuestionTimer() override { return running_->questionTimer(); }
+    QTimer& questionTimer() override { return running_->questionTimer(); }
     void setInfoActionEnabled(bool enabled) override { actionInfo_->setEnabled(enabled); }
     void showInfoWindow() override { openInfoWindow(); }
     void showMessage(const QString& text) override;
@@ -150,7 +151,7 @@ private:
     QTimer* clockTimer_ = nullptr;
     std::unique_ptr<windows::InfoWindow> infoWindow_;
     std::unique_ptr<windows::WarningWindow> warningWindow_;
-    std::unique_ptr<windows::ConfigDialog> configDialog_;
+    QPointer<windows::ConfigDialog> configDialog_;  // while it runs
 
     QString hint_;
     QString iniWarning_;  // a bad value in Korvitan.ini, shown before the sign-in

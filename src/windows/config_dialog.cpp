@@ -10,8 +10,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "common/messagedlg.h"
-
 namespace korvitan::windows {
 
 namespace {
@@ -24,9 +22,26 @@ QSpinBox* MinutesEdit(const QString& name, QWidget* parent) {
     return edit;
 }
 
+QCheckBox* Tick(const QString& caption, const QString& name, QWidget* parent) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    return box;
+}
+
 }  // namespace
 
-ConfigDialog::ConfigDialog(QWidget* parent) : QDialog(parent) {
+ConfigDialog::ConfigDialog(const UserSettings& settings, QWidget* parent)
+    : QDialog(parent),
+      infoGroup_(new QGroupBox(QStringLiteral("Info okno"), this)),
+      infoEnabled_(Tick(QStringLiteral("Povolit"), QStringLiteral("ChB_InfoPovolit"), infoGroup_)),
+      infoShownAutomatically_(
+          Tick(QStringLiteral("Zobrazit automaticky"), QStringLiteral("ChB_InfoZobrAutomaticky"), infoGroup_)),
+      infoAlwaysOnTop_(Tick(QStringLiteral("Vždy nahoře"), QStringLiteral("ChB_InfoAlwaysOnTop"), infoGroup_)),
+      reminderGroup_(new QGroupBox(QStringLiteral("Varování"), this)),
+      stillWorkingMinutes_(MinutesEdit(QStringLiteral("E_VarovaniProdleva"), reminderGroup_)),
+      elapsedTimeMinutes_(MinutesEdit(QStringLiteral("E_VarovaniVyberZakazky"), reminderGroup_)),
+      save_(new QPushButton(QStringLiteral("Uložit"), this)),
+      cancel_(new QPushButton(QStringLiteral("Storno"), this)) {
     setObjectName(QStringLiteral("FKonfig"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -34,93 +49,88 @@ ConfigDialog::ConfigDialog(QWidget* parent) : QDialog(parent) {
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     setFont(tahoma);
-
-    B_Storno = new QPushButton(QStringLiteral("Storno"), this);
-    B_Storno->setObjectName(QStringLiteral("B_Storno"));
-    B_Ulozit = new QPushButton(QStringLiteral("Uložit"), this);
-    B_Ulozit->setObjectName(QStringLiteral("B_Ulozit"));
-    B_Ulozit->setDefault(true);
-    connect(B_Storno, &QPushButton::clicked, this, [this] { done(mrNo); });
-    connect(B_Ulozit, &QPushButton::clicked, this, [this] { done(mrYes); });
-
-    GB_Info = new QGroupBox(QStringLiteral("Info okno"), this);
-    GB_Info->setObjectName(QStringLiteral("GB_Info"));
-    ChB_InfoPovolit = new QCheckBox(QStringLiteral("Povolit"), GB_Info);
-    ChB_InfoPovolit->setObjectName(QStringLiteral("ChB_InfoPovolit"));
-    ChB_InfoZobrAutomaticky = new QCheckBox(QStringLiteral("Zobrazit automaticky"), GB_Info);
-    ChB_InfoZobrAutomaticky->setObjectName(QStringLiteral("ChB_InfoZobrAutomaticky"));
-    ChB_InfoAlwaysOnTop = new QCheckBox(QStringLiteral("Vždy nahoře"), GB_Info);
-    ChB_InfoAlwaysOnTop->setObjectName(QStringLiteral("ChB_InfoAlwaysOnTop"));
-    connect(ChB_InfoPovolit, &QCheckBox::toggled, this, &ConfigDialog::syncInfoOptions);
-
-    auto* info = new QGridLayout(GB_Info);
-    info->setColumnMinimumWidth(0, 16);  // the dependent boxes sit indented under "Povolit"
-    info->addWidget(ChB_InfoPovolit, 0, 0, 1, 2);
-    info->addWidget(ChB_InfoZobrAutomaticky, 1, 1);
-    info->addWidget(ChB_InfoAlwaysOnTop, 2, 1);
-
-    GB_Varovani = new QGroupBox(QStringLiteral("Varování"), this);
-    GB_Varovani->setObjectName(QStringLiteral("GB_Varovani"));
-    E_VarovaniProdleva = MinutesEdit(QStringLiteral("E_VarovaniProdleva"), GB_Varovani);
-    Label1 = new QLabel(QStringLiteral("Prodleva 1 [min]"), GB_Varovani);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setBuddy(E_VarovaniProdleva);
-    E_VarovaniVyberZakazky = MinutesEdit(QStringLiteral("E_VarovaniVyberZakazky"), GB_Varovani);
-    Label2 = new QLabel(QStringLiteral("Prodleva 2 [min]"), GB_Varovani);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setBuddy(E_VarovaniVyberZakazky);
-
-    auto* varovani = new QGridLayout(GB_Varovani);
-    varovani->addWidget(Label1, 0, 0);
-    varovani->addWidget(E_VarovaniProdleva, 0, 1);
-    varovani->addWidget(Label2, 1, 0);
-    varovani->addWidget(E_VarovaniVyberZakazky, 1, 1);
+    createInfoGroup();
+    createReminderGroup();
+    createButtons();
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(B_Ulozit);
+    buttons->addWidget(save_);
     buttons->addStretch();
-    buttons->addWidget(B_Storno);
+    buttons->addWidget(cancel_);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(GB_Info);
-    layout->addWidget(GB_Varovani);
+    layout->addWidget(infoGroup_);
+    layout->addWidget(reminderGroup_);
     layout->addStretch();
     layout->addLayout(buttons);
 
-    setTabOrder(ChB_InfoPovolit, ChB_InfoZobrAutomaticky);
-    setTabOrder(ChB_InfoZobrAutomaticky, ChB_InfoAlwaysOnTop);
-    setTabOrder(ChB_InfoAlwaysOnTop, E_VarovaniProdleva);
-    setTabOrder(E_VarovaniProdleva, E_VarovaniVyberZakazky);
-    setTabOrder(E_VarovaniVyberZakazky, B_Ulozit);
-    setTabOrder(B_Ulozit, B_Storno);
+    setTabOrder(infoEnabled_, infoShownAutomatically_);
+    setTabOrder(infoShownAutomatically_, infoAlwaysOnTop_);
+    setTabOrder(infoAlwaysOnTop_, stillWorkingMinutes_);
+    setTabOrder(stillWorkingMinutes_, elapsedTimeMinutes_);
+    setTabOrder(elapsedTimeMinutes_, save_);
+    setTabOrder(save_, cancel_);
     setFixedSize(sizeHint().expandedTo(QSize(248, 236)));
-    syncInfoOptions();
+    showSettings(settings);
+}
+
+void ConfigDialog::createInfoGroup() {
+    infoGroup_->setObjectName(QStringLiteral("GB_Info"));
+    connect(infoEnabled_, &QCheckBox::toggled, this, &ConfigDialog::syncInfoOptions);
+
+    auto* grid = new QGridLayout(infoGroup_);
+    grid->setColumnMinimumWidth(0, 16);  // the dependent boxes sit indented under "Povolit"
+    grid->addWidget(infoEnabled_, 0, 0, 1, 2);
+    grid->addWidget(infoShownAutomatically_, 1, 1);
+    grid->addWidget(infoAlwaysOnTop_, 2, 1);
+}
+
+void ConfigDialog::createReminderGroup() {
+    reminderGroup_->setObjectName(QStringLiteral("GB_Varovani"));
+    auto* stillWorkingLabel = new QLabel(QStringLiteral("Prodleva 1 [min]"), reminderGroup_);
+    stillWorkingLabel->setObjectName(QStringLiteral("Label1"));
+    stillWorkingLabel->setBuddy(stillWorkingMinutes_);
+    auto* elapsedTimeLabel = new QLabel(QStringLiteral("Prodleva 2 [min]"), reminderGroup_);
+    elapsedTimeLabel->setObjectName(QStringLiteral("Label2"));
+    elapsedTimeLabel->setBuddy(elapsedTimeMinutes_);
+
+    auto* grid = new QGridLayout(reminderGroup_);
+    grid->addWidget(stillWorkingLabel, 0, 0);
+    grid->addWidget(stillWorkingMinutes_, 0, 1);
+    grid->addWidget(elapsedTimeLabel, 1, 0);
+    grid->addWidget(elapsedTimeMinutes_, 1, 1);
+}
+
+void ConfigDialog::createButtons() {
+    cancel_->setObjectName(QStringLiteral("B_Storno"));
+    save_->setObjectName(QStringLiteral("B_Ulozit"));
+    save_->setDefault(true);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void ConfigDialog::syncInfoOptions() {
-    const bool povolit = ChB_InfoPovolit->isChecked();
-    ChB_InfoZobrAutomaticky->setEnabled(povolit);
-    ChB_InfoAlwaysOnTop->setEnabled(povolit);
+    const bool enabled = infoEnabled_->isChecked();
+    infoShownAutomatically_->setEnabled(enabled);
+    infoAlwaysOnTop_->setEnabled(enabled);
 }
 
-void ConfigDialog::prepare(const UserSettings& s) {
-    ChB_InfoPovolit->setChecked(s.infoPovolit_);
-    ChB_InfoZobrAutomaticky->setChecked(s.infoZobrazAutomaticky_);
-    ChB_InfoAlwaysOnTop->setChecked(s.infoAlwaysOnTop_);
+void ConfigDialog::showSettings(const UserSettings& s) {
+    infoEnabled_->setChecked(s.infoPovolit_);
+    infoShownAutomatically_->setChecked(s.infoZobrazAutomaticky_);
+    infoAlwaysOnTop_->setChecked(s.infoAlwaysOnTop_);
     syncInfoOptions();
-    E_VarovaniProdleva->setValue(s.varovaniProdleva_);
-    E_VarovaniVyberZakazky->setValue(s.varovaniVyberZakazky_);
+    stillWorkingMinutes_->setValue(s.varovaniProdleva_);
+    elapsedTimeMinutes_->setValue(s.varovaniVyberZakazky_);
 }
 
-UserSettings ConfigDialog::values() {
-    // Text still being typed counts as entered; what is out of range is brought within it.
-    E_VarovaniProdleva->interpretText();
-    E_VarovaniVyberZakazky->interpretText();
-    return {ChB_InfoPovolit->isChecked(), ChB_InfoZobrAutomaticky->isChecked(), ChB_InfoAlwaysOnTop->isChecked(),
-            E_VarovaniProdleva->value(), E_VarovaniVyberZakazky->value()};
+UserSettings ConfigDialog::settings() const {
+    // What is out of range is brought within it.
+    stillWorkingMinutes_->interpretText();
+    elapsedTimeMinutes_->interpretText();
+    return {infoEnabled_->isChecked(), infoShownAutomatically_->isChecked(), infoAlwaysOnTop_->isChecked(),
+            stillWorkingMinutes_->value(), elapsedTimeMinutes_->value()};
 }
-
-void ConfigDialog::reject() { done(mrCancel); }
 
 void ConfigDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) return;

@@ -1,5 +1,4 @@
-// The configuration dialog for the user's settings. Created once and reused; Konfigurace1Click
-// (configuration.h) runs it.
+// The configuration dialog for the user's settings; openConfiguration (configuration.h) runs it.
 #pragma once
 
 #include <QDialog>
@@ -17,36 +16,37 @@ namespace korvitan::windows {
 class ConfigDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ConfigDialog(QWidget* parent = nullptr);
-
     // Shows the settings: the three ticks, the dependent boxes enabled accordingly, the two
     // intervals (kept within 0 to 9999 minutes).
-    void prepare(const UserSettings& s);
-    // The settings as the dialog shows them now.
-    UserSettings values();
+    explicit ConfigDialog(const UserSettings& settings, QWidget* parent = nullptr);
 
-    // exec() returns mrYes for "Uložit", mrNo for "Storno" and mrCancel when the dialog is closed
+    // The settings as the dialog shows them now; minutes still being typed count as entered.
+    UserSettings settings() const;
+
+    // exec() returns Accepted for "Uložit", Rejected for "Storno" and when the dialog is closed
     // from its title bar. Esc does nothing, as "Storno" is no cancel button.
-    void reject() override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void createInfoGroup();
+    void createReminderGroup();
+    void createButtons();
+    void showSettings(const UserSettings& settings);
     // "Zobrazit automaticky" and "Vždy nahoře" are enabled exactly while "Povolit" is ticked;
     // their ticks stay as they are.
     void syncInfoOptions();
 
-    QPushButton* B_Storno = nullptr;
-    QPushButton* B_Ulozit = nullptr;
-    QCheckBox* ChB_InfoPovolit = nullptr;
-    QCheckBox* ChB_InfoZobrAutomaticky = nullptr;
-    QCheckBox* ChB_InfoAlwaysOnTop = nullptr;
-    QGroupBox* GB_Info = nullptr;
-    QGroupBox* GB_Varovani = nullptr;
-    QSpinBox* E_VarovaniProdleva = nullptr;
-    QLabel* Label1 = nullptr;
-    QSpinBox* E_VarovaniVyberZakazky = nullptr;
-    QLabel* Label2 = nullptr;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    QGroupBox* const infoGroup_;
+    QCheckBox* const infoEnabled_;
+    QCheckBox* const infoShownAutomatically_;
+    QCheckBox* const infoAlwaysOnTop_;
+    QGroupBox* const reminderGroup_;
+    QSpinBox* const stillWorkingMinutes_;
+    QSpinBox* const elapsedTimeMinutes_;
+    QPushButton* const save_;
+    QPushButton* const cancel_;
 };
 
 }  // namespace korvitan::windows

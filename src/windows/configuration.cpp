@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "common/messagedlg.h"
 #include "windows/config_dialog.h"
 
 namespace korvitan::windows {
@@ -16,25 +15,26 @@ void setReminderInterval(QTimer& timer, int minutes) {
     if (interval == 0) timer.stop();
 }
 
-KonfigResult openConfiguration(ConfigDialog& configDialog_, ConfigHost& host) {
-    if (configDialog_.isVisible()) return KonfigResult::AlreadyOpen;
-    configDialog_.prepare(host.currentSettings());
-    if (configDialog_.exec() != mrYes) return KonfigResult::Cancelled;
+KonfigResult openConfiguration(ConfigHost& host, QPointer<ConfigDialog>& dialog) {
+    if (dialog && dialog->isVisible()) return KonfigResult::AlreadyOpen;
+    ConfigDialog shown(host.currentSettings());
+    dialog = &shown;
+    if (shown.exec() != QDialog::Accepted) return KonfigResult::Cancelled;
 
-    const UserSettings s = configDialog_.values();
+    const UserSettings s = shown.settings();
     host.applySettings(s);
     // A visible info window stays open even when "Povolit" was switched off.
     host.setInfoActionEnabled(s.infoPovolit_);
     if (s.infoPovolit_ && s.infoZobrazAutomaticky_) host.showInfoWindow();
     setReminderInterval(host.reminderTimer(), s.varovaniProdleva_);
-    setReminderInterval(host.QuestionTimer(), s.varovaniVyberZakazky_);
+    setReminderInterval(host.questionTimer(), s.varovaniVyberZakazky_);
 
-    const qint32 id = host.employeeID();
+    const qint32 id = host.employeeId();
     if (id == 0) {
         host.showMessage(QStringLiteral("Konfiguraci nelze uložit. Uživatel nebyl nalezen v zaměstnancích."));
         return KonfigResult::NotSaved;
     }
-    saveUserSettings(host.Session(), s, id);
+    saveUserSettings(host.session(), s, id);
     return KonfigResult::Saved;
 }
 

@@ -2,6 +2,7 @@
 // signed-in employee.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include "windows/user_settings.h"
@@ -17,7 +18,6 @@ namespace korvitan::windows {
 class ConfigDialog;
 
 // What openConfiguration needs of the main form, which implements it; tests hand in their own.
-// The names differ from the main form's fields, so the form can implement it directly.
 class ConfigHost {
 public:
     virtual ~ConfigHost() = default;
@@ -27,12 +27,12 @@ public:
     // Takes the saved settings into those fields.
     virtual void applySettings(const UserSettings& s) = 0;
     // IDZamestnance: 0 when the signed-in user is no employee of the ERP.
-    virtual qint32 employeeID() const = 0;
-    // The main form's session SQL.
-    virtual db::SqlSession& Session() = 0;
-    // TimerVarovani ("Stále rozpracováno?") and TimerVarovaniZmena (the elapsed time question).
+    virtual qint32 employeeId() const = 0;
+    // The main form's session.
+    virtual db::SqlSession& session() = 0;
+    // "Stále rozpracováno?" and the elapsed time question.
     virtual QTimer& reminderTimer() = 0;
-    virtual QTimer& QuestionTimer() = 0;
+    virtual QTimer& questionTimer() = 0;
     // The tray menu item Infookno1 ("Info okno").
     virtual void setInfoActionEnabled(bool enabled) = 0;
     // Infookno1Click: shows the info window unless it is visible already.
@@ -53,9 +53,10 @@ enum class KonfigResult {
     Saved,        // applied and written to TabCisZam_Ext
 };
 
-// Runs configDialog_ with the host's settings. On "Uložit" the settings are applied (fields, "Info okno",
-// the info window when it is to open by itself, the reminder intervals) and then saved. A database
-// error while saving reaches the caller after the settings have taken effect.
-KonfigResult openConfiguration(ConfigDialog& configDialog_, ConfigHost& host);
+// Runs the dialog with the host's settings; dialog points to it while it runs. On "Uložit"
+// the settings are applied (fields, "Info okno", the info window when it is to open by itself, the
+// reminder intervals) and then saved. A database error while saving reaches the caller after the
+// settings have taken effect.
+KonfigResult openConfiguration(ConfigHost& host, QPointer<ConfigDialog>& dialog);
 
 }  // namespace korvitan::windows

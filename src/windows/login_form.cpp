@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -19,12 +18,43 @@
 
 namespace korvitan::windows {
 
-LoginForm::LoginForm(QWidget* parent) : QDialog(parent) {
+LoginForm::LoginForm(const QString& serverName, const QString& databaseName, const QString& login, QWidget* parent)
+    : QDialog(parent),
+      login_(new QLineEdit(login)),
+      password_(new QLineEdit),
+      signIn_(new QAction(QStringLiteral("Přihlásit"), this)),
+      signInButton_(new QPushButton(signIn_->text(), this)),
+      quitButton_(new QPushButton(QStringLiteral("Ukončit"), this)),
+      statusBar_(new QStatusBar(this)),
+      statusText_(new QLabel(statusBar_)) {
     setObjectName(QStringLiteral("frLoginForm"));
     setWindowTitle(applicationTitle());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
+    QWidget* fields = createFields();
+    createButtons();
+    createStatusBar(serverName, databaseName);
 
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(signInButton_);
+    buttons->addWidget(quitButton_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fields);
+    layout->addLayout(buttons);
+    layout->addWidget(statusBar_);
+    layout->setContentsMargins(6, 6, 6, 0);
+
+    setTabOrder(login_, password_);
+    setTabOrder(password_, signInButton_);
+    setTabOrder(signInButton_, quitButton_);
+    fitSize();
+    updateSignInEnabled();
+    login_->setFocus();
+}
+
+QWidget* LoginForm::createFields() {
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameShape(QFrame::Panel);
@@ -37,97 +67,76 @@ LoginForm::LoginForm(QWidget* parent) : QDialog(parent) {
     bold.setPixelSize(16);
     title->setFont(bold);
 
-    EditLogin = new QLineEdit(panel);
-    EditLogin->setObjectName(QStringLiteral("EditLogin"));
-    EditHeslo = new QLineEdit(panel);
-    EditHeslo->setObjectName(QStringLiteral("EditHeslo"));
-    EditHeslo->setEchoMode(QLineEdit::Password);
+    login_->setParent(panel);
+    login_->setObjectName(QStringLiteral("EditLogin"));
+    password_->setParent(panel);
+    password_->setObjectName(QStringLiteral("EditHeslo"));
+    password_->setEchoMode(QLineEdit::Password);
 
-    auto* label1 = new QLabel(QStringLiteral("&Přihlašovací jméno"), panel);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->setBuddy(EditLogin);
-    auto* label2 = new QLabel(QStringLiteral("&Heslo"), panel);
-    label2->setObjectName(QStringLiteral("Label2"));
-    label2->setBuddy(EditHeslo);
+    auto* loginLabel = new QLabel(QStringLiteral("&Přihlašovací jméno"), panel);
+    loginLabel->setObjectName(QStringLiteral("Label1"));
+    loginLabel->setBuddy(login_);
+    auto* passwordLabel = new QLabel(QStringLiteral("&Heslo"), panel);
+    passwordLabel->setObjectName(QStringLiteral("Label2"));
+    passwordLabel->setBuddy(password_);
 
-    auto* fields = new QVBoxLayout(panel);
-    fields->addWidget(title);
-    fields->addSpacing(8);
-    fields->addWidget(label1);
-    fields->addWidget(EditLogin);
-    fields->addWidget(label2);
-    fields->addWidget(EditHeslo);
-    fields->addStretch();
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(title);
+    layout->addSpacing(8);
+    layout->addWidget(loginLabel);
+    layout->addWidget(login_);
+    layout->addWidget(passwordLabel);
+    layout->addWidget(password_);
+    layout->addStretch();
+    return panel;
+}
 
-    ActionPrihlasit = new QAction(QStringLiteral("Přihlásit"), this);
-    ActionPrihlasit->setObjectName(QStringLiteral("ActionPrihlasit"));
-    ButtonOk = new QPushButton(ActionPrihlasit->text(), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    ButtonStorno = new QPushButton(QStringLiteral("Ukončit"), this);
-    ButtonStorno->setObjectName(QStringLiteral("ButtonStorno"));
-    connect(ButtonOk, &QPushButton::clicked, this, [this] {
-        if (ActionPrihlasit->isEnabled()) accept();
+void LoginForm::createButtons() {
+    signIn_->setObjectName(QStringLiteral("ActionPrihlasit"));
+    signInButton_->setObjectName(QStringLiteral("ButtonOk"));
+    signInButton_->setDefault(true);
+    quitButton_->setObjectName(QStringLiteral("ButtonStorno"));
+    connect(signInButton_, &QPushButton::clicked, this, [this] {
+        if (signIn_->isEnabled()) accept();
     });
-    connect(ButtonStorno, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ActionPrihlasit, &QAction::changed, this, [this] { ButtonOk->setEnabled(ActionPrihlasit->isEnabled()); });
-    connect(EditLogin, &QLineEdit::textChanged, this, &LoginForm::updateSignInEnabled);
+    connect(quitButton_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(signIn_, &QAction::changed, this, [this] { signInButton_->setEnabled(signIn_->isEnabled()); });
+    connect(login_, &QLineEdit::textChanged, this, &LoginForm::updateSignInEnabled);
+}
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOk);
-    buttons->addWidget(ButtonStorno);
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+void LoginForm::createStatusBar(const QString& serverName, const QString& databaseName) {
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar_->setSizeGripEnabled(false);
     // A label rather than the bar's message: its size hint is the whole text, so the dialog can
     // grow to show the server and database names in full.
-    StatusText = new QLabel(StatusBar1);
-    StatusText->setObjectName(QStringLiteral("StatusText"));
-    StatusBar1->addWidget(StatusText, 1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(panel);
-    layout->addLayout(buttons);
-    layout->addWidget(StatusBar1);
-    layout->setContentsMargins(6, 6, 6, 0);
-
-    setTabOrder(EditLogin, EditHeslo);
-    setTabOrder(EditHeslo, ButtonOk);
-    setTabOrder(ButtonOk, ButtonStorno);
-    fitSize();
-    updateSignInEnabled();
+    const QString status = QStringLiteral("SERVER: ") + serverName + QStringLiteral("   DB: ") + databaseName;
+    statusText_->setObjectName(QStringLiteral("StatusText"));
+    statusText_->setText(status);
+    statusBar_->addWidget(statusText_, 1);
+    statusBar_->setToolTip(status);  // a text too long for the screen can still be read
 }
 
 void LoginForm::fitSize() {
     // At least the design size, and wide enough for the status text, but not wider than the screen
     // (the tooltip tells the rest of a name that long).
     // The bar's inner row keeps an old size hint until its layout is activated.
-    StatusBar1->layout()->activate();
+    statusBar_->layout()->activate();
     QSize size = sizeHint().expandedTo(QSize(241, 241));
     if (const QScreen* s = screen()) size.setWidth(std::min(size.width(), s->availableGeometry().width()));
     setFixedSize(size);
 }
 
-void LoginForm::updateSignInEnabled() { ActionPrihlasit->setEnabled(!trim(EditLogin->text()).isEmpty()); }
+void LoginForm::updateSignInEnabled() { signIn_->setEnabled(!trim(login_->text()).isEmpty()); }
 
-void LoginForm::prepare(const QString& SQLServerName, const QString& SQLDBName, const QString& Login) {
-    const QString status = QStringLiteral("SERVER: ") + SQLServerName + QStringLiteral("   DB: ") + SQLDBName;
-    StatusText->setText(status);
-    StatusBar1->setToolTip(status);  // a text too long for the screen can still be read
-    fitSize();
-    EditLogin->setText(Login);
-    EditHeslo->clear();
-    EditLogin->setFocus();
-}
+QString LoginForm::login() const { return trim(login_->text()); }
 
-bool LoginForm::go(const QString& SQLServerName, const QString& SQLDBName, QString& Login, QString& Heslo) {
-    LoginForm dialog;
-    dialog.prepare(SQLServerName, SQLDBName, Login);
+QString LoginForm::password() const { return password_->text(); }
+
+bool LoginForm::go(const QString& serverName, const QString& databaseName, QString& login, QString& password) {
+    LoginForm dialog(serverName, databaseName, login);
     if (dialog.exec() != QDialog::Accepted) return false;
-    Login = trim(dialog.EditLogin->text());
-    Heslo = dialog.EditHeslo->text();
+    login = dialog.login();
+    password = dialog.password();
     return true;
 }
 

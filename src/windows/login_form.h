@@ -15,27 +15,33 @@ namespace korvitan::windows {
 class LoginForm : public QDialog {
     Q_OBJECT
 public:
-    explicit LoginForm(QWidget* parent = nullptr);
+    // The server and database are shown in the status bar; login is suggested, the password is
+    // empty.
+    LoginForm(const QString& serverName, const QString& databaseName, const QString& login,
+              QWidget* parent = nullptr);
 
-    // Shows the dialog with Login suggested and an empty password. True when the user signs in;
-    // then Login holds the trimmed name and Heslo the password exactly as typed. Both stay
-    // untouched otherwise.
-    static bool go(const QString& SQLServerName, const QString& SQLDBName, QString& Login, QString& Heslo);
+    // Shows the dialog. True when the user signs in; then login holds the trimmed name and
+    // password the password exactly as typed. Both stay untouched otherwise.
+    static bool go(const QString& serverName, const QString& databaseName, QString& login, QString& password);
 
-    // Fills the dialog as go does, without showing it.
-    void prepare(const QString& SQLServerName, const QString& SQLDBName, const QString& Login);
-
-    QLineEdit* EditLogin = nullptr;
-    QLineEdit* EditHeslo = nullptr;
-    QPushButton* ButtonOk = nullptr;
-    QPushButton* ButtonStorno = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QLabel* StatusText = nullptr;  // in StatusBar1: "SERVER: ...   DB: ..."
-    QAction* ActionPrihlasit = nullptr;
+    // What the user entered: the name trimmed, the password exactly as typed.
+    QString login() const;
+    QString password() const;
 
 private:
+    QWidget* createFields();
+    void createButtons();
+    void createStatusBar(const QString& serverName, const QString& databaseName);
     void updateSignInEnabled();
     void fitSize();
+
+    QLineEdit* const login_;
+    QLineEdit* const password_;
+    QAction* const signIn_;
+    QPushButton* const signInButton_;
+    QPushButton* const quitButton_;
+    QStatusBar* const statusBar_;
+    QLabel* const statusText_;  // in the status bar: "SERVER: ...   DB: ..."
 };
 
 }  // namespace korvitan::windows

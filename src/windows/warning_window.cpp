@@ -6,12 +6,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/messagedlg.h"
 #include "windows/info_window.h"
 
 namespace korvitan::windows {
 
-WarningWindow::WarningWindow(QWidget* parent) : QDialog(parent) {
+WarningWindow::WarningWindow(const QString& question, const QString& infoText, QWidget* parent)
+    : QDialog(parent),
+      question_(new QLabel(this)),
+      info_(new QLabel(this)),
+      no_(new QPushButton(QStringLiteral("Ne"), this)),
+      yes_(new QPushButton(QStringLiteral("Ano"), this)) {
     setObjectName(QStringLiteral("FVarovani"));
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -19,57 +23,54 @@ WarningWindow::WarningWindow(QWidget* parent) : QDialog(parent) {
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     setFont(tahoma);
-
-    Label1 = new QLabel(QStringLiteral("Stále rozpracováno?"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setWordWrap(true);
-    Label1->setTextFormat(Qt::PlainText);
-    Label1->setFixedHeight(50);
-    QFont question = tahoma;
-    question.setBold(true);
-    question.setPixelSize(16);
-    Label1->setFont(question);
-
-    L_Info = new QLabel(this);
-    L_Info->setObjectName(QStringLiteral("L_Info"));
-    L_Info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    L_Info->setWordWrap(true);
-    L_Info->setTextFormat(Qt::PlainText);
-    QFont info = tahoma;
-    info.setBold(true);
-    info.setPixelSize(13);
-    L_Info->setFont(info);
-
-    // Neither button is a default one: Enter answers whichever has the focus, "Ne" at first.
-    B_Ne = new QPushButton(QStringLiteral("Ne"), this);
-    B_Ne->setObjectName(QStringLiteral("B_Ne"));
-    B_Ano = new QPushButton(QStringLiteral("Ano"), this);
-    B_Ano->setObjectName(QStringLiteral("B_Ano"));
-    connect(B_Ne, &QPushButton::clicked, this, [this] { done(mrNo); });
-    connect(B_Ano, &QPushButton::clicked, this, [this] { done(mrYes); });
+    createTexts(question, infoText);
+    createButtons();
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(B_Ano);
+    buttons->addWidget(yes_);
     buttons->addStretch();
-    buttons->addWidget(B_Ne);
+    buttons->addWidget(no_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(Label1);
-    layout->addWidget(L_Info, 1);
+    layout->addWidget(question_);
+    layout->addWidget(info_, 1);
     layout->addLayout(buttons);
 
-    setTabOrder(B_Ne, B_Ano);
+    setTabOrder(no_, yes_);
     setFixedSize(260, 270);
 }
 
-void WarningWindow::prepare(const QString& question, const QString& infoText) {
-    Label1->setText(question);
-    L_Info->setText(labelLines(infoText));
+void WarningWindow::createTexts(const QString& question, const QString& infoText) {
+    question_->setObjectName(QStringLiteral("Label1"));
+    question_->setText(question);
+    question_->setAlignment(Qt::AlignCenter);
+    question_->setWordWrap(true);
+    question_->setTextFormat(Qt::PlainText);
+    question_->setFixedHeight(50);
+    QFont questionFont = font();
+    questionFont.setBold(true);
+    questionFont.setPixelSize(16);
+    question_->setFont(questionFont);
+
+    info_->setObjectName(QStringLiteral("L_Info"));
+    info_->setText(labelLines(infoText));
+    info_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    info_->setWordWrap(true);
+    info_->setTextFormat(Qt::PlainText);
+    QFont infoFont = font();
+    infoFont.setBold(true);
+    infoFont.setPixelSize(13);
+    info_->setFont(infoFont);
 }
 
-void WarningWindow::reject() { done(mrCancel); }
+void WarningWindow::createButtons() {
+    // Neither button is a default one: Enter answers whichever has the focus, "Ne" at first.
+    no_->setObjectName(QStringLiteral("B_Ne"));
+    yes_->setObjectName(QStringLiteral("B_Ano"));
+    connect(no_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(yes_, &QPushButton::clicked, this, &QDialog::accept);
+}
 
 void WarningWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) return;  // no button cancels
@@ -78,7 +79,7 @@ void WarningWindow::keyPressEvent(QKeyEvent* event) {
 
 void WarningWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    B_Ne->setFocus(Qt::OtherFocusReason);  // also when "Ano" had the focus at the last question
+    no_->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace korvitan::windows

@@ -346,8 +346,8 @@ void answerWarning(bool yes, QString* question = nullptr) {
     QTimer::singleShot(0, [yes, question] {
         auto* w = qobject_cast<windows::WarningWindow*>(QApplication::activeModalWidget());
         ASSERT_NE(w, nullptr);
-        if (question) *question = w->Label1->text();
-        (yes ? w->B_Ano : w->B_Ne)->click();
+        if (question) *question = w->findChild<QLabel*>("Label1")->text();
+        w->findChild<QPushButton*>(yes ? "B_Ano" : "B_Ne")->click();
     });
 }
 
@@ -406,11 +406,11 @@ TEST_F(MainFormTest, RemindersAskAndRearmOnlyOnYes) {
     EXPECT_EQ(entry.goCalls, 1);  // the task entry form is asked for
 
     // While the other question is on screen, a reminder waits a whole interval.
-    form->warningWindow().show();
+    form->warningWindow()->show();
     form->runningTask().questionTimer().start();
     form->askElapsedTime();
     EXPECT_TRUE(form->runningTask().questionTimer().isActive());
-    form->warningWindow().hide();
+    form->warningWindow()->hide();
 }
 
 // "Ano" rearms a reminder only while it has an interval: the configuration may have switched it

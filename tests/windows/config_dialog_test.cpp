@@ -9,7 +9,6 @@
 
 #include <functional>
 
-#include "common/messagedlg.h"
 #include "config_host.h"
 #include "windows/config_dialog.h"
 #include "windows/configuration.h"
@@ -29,36 +28,45 @@ void Answer(std::function<void(ConfigDialog&)> answer) {
     });
 }
 
-void save(ConfigDialog& d) { QTest::mouseClick(d.B_Ulozit, Qt::LeftButton); }
+template <typename T = QWidget>
+T* Child(const ConfigDialog& d, const char* name) {
+    T* child = d.findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+QCheckBox* Tick(const ConfigDialog& d, const char* name) { return Child<QCheckBox>(d, name); }
+QSpinBox* Minutes(const ConfigDialog& d, const char* name) { return Child<QSpinBox>(d, name); }
+
+void save(ConfigDialog& d) { QTest::mouseClick(Child<QPushButton>(d, "B_Ulozit"), Qt::LeftButton); }
 
 const UserSettings kDemo{true, true, false, 30, 15};
 
 }  // namespace
 
 TEST(KonfigDialog, UntickingPovolitDisablesTheTwoBoxesButKeepsTheirTicks) {
-    ConfigDialog dialog;
-    dialog.prepare(kDemo);
-    EXPECT_TRUE(dialog.ChB_InfoZobrAutomaticky->isEnabled());
-    EXPECT_EQ(dialog.E_VarovaniProdleva->text(), "30");
-    EXPECT_EQ(dialog.values(), kDemo);
+    ConfigDialog dialog(kDemo);
+    EXPECT_TRUE(Tick(dialog, "ChB_InfoZobrAutomaticky")->isEnabled());
+    EXPECT_EQ(Minutes(dialog, "E_VarovaniProdleva")->text(), "30");
+    EXPECT_EQ(dialog.settings(), kDemo);
 
     dialog.show();
-    QTest::mouseClick(dialog.ChB_InfoPovolit, Qt::LeftButton, {}, QPoint(4, dialog.ChB_InfoPovolit->height() / 2));
-    EXPECT_FALSE(dialog.ChB_InfoPovolit->isChecked());
-    EXPECT_FALSE(dialog.ChB_InfoZobrAutomaticky->isEnabled());
-    EXPECT_FALSE(dialog.ChB_InfoAlwaysOnTop->isEnabled());
-    EXPECT_EQ(dialog.values(), (UserSettings{false, true, false, 30, 15}));
+    QCheckBox* povolit = Tick(dialog, "ChB_InfoPovolit");
+    QTest::mouseClick(povolit, Qt::LeftButton, {}, QPoint(4, povolit->height() / 2));
+    EXPECT_FALSE(povolit->isChecked());
+    EXPECT_FALSE(Tick(dialog, "ChB_InfoZobrAutomaticky")->isEnabled());
+    EXPECT_FALSE(Tick(dialog, "ChB_InfoAlwaysOnTop")->isEnabled());
+    EXPECT_EQ(dialog.settings(), (UserSettings{false, true, false, 30, 15}));
     dialog.hide();
 
-    // Reopened with "Povolit" off, the boxes start disabled.
-    dialog.prepare({false, false, true, 0, 0});
-    EXPECT_FALSE(dialog.ChB_InfoAlwaysOnTop->isEnabled());
-    EXPECT_TRUE(dialog.ChB_InfoAlwaysOnTop->isChecked());
+    // Opened with "Povolit" off, the boxes start disabled.
+    const ConfigDialog off({false, false, true, 0, 0});
+    EXPECT_FALSE(Tick(off, "ChB_InfoAlwaysOnTop")->isEnabled());
+    EXPECT_TRUE(Tick(off, "ChB_InfoAlwaysOnTop")->isChecked());
 }
 
 TEST(Konfigurace, LeavingWithoutSavingChangesNothing) {
     const std::function<void(ConfigDialog&)> ways[] = {
-        [](ConfigDialog& d) { QTest::mouseClick(d.B_Storno, Qt::LeftButton); },
+        [](ConfigDialog& d) { QTest::mouseClick(Child<QPushButton>(d, "B_Storno"), Qt::LeftButton); },
         [](ConfigDialog& d) { d.close(); },
         [](ConfigDialog& d) {
             QTest::keyClick(&d, Qt::Key_Escape);  // "Storno" is no cancel button: nothing happens
@@ -66,18 +74,18 @@ TEST(Konfigurace, LeavingWithoutSavingChangesNothing) {
             d.close();
         },
     };
-    ConfigDialog dialog;
+    QPointer<ConfigDialog> dialog;
     for (const auto& leave : ways) {
         FakeKonfigHost host;
         host.settings = kDemo;
         host.idZamestnance = 1;
         host.timerVarovani.start(30 * 60000);
         Answer([&](ConfigDialog& d) {
-            d.ChB_InfoPovolit->setChecked(false);
-            d.E_VarovaniProdleva->setValue(0);
+            Tick(d, "ChB_InfoPovolit")->setChecked(false);
+            Minutes(d, "E_VarovaniProdleva")->setValue(0);
             leave(d);
         });
-        EXPECT_EQ(openConfiguration(dialog, host), KonfigResult::Cancelled);
+        EXPECT_EQ(openConfiguration(host, dialog), KonfigResult::Cancelled);
         EXPECT_EQ(host.settings, kDemo);
         EXPECT_TRUE(host.timerVarovani.isActive());
         EXPECT_FALSE(host.infookno1Enabled);
@@ -93,16 +101,16 @@ TEST(Konfigurace, SavingTheInfoSettingsEnablesTheMenuItemAndShowsTheWindowWhenAs
     };
     const Case cases[] = {
         {true, true, true, 1}, {true, false, true, 0}, {false, true, false, 0}, {false, false, false, 0}};
-    ConfigDialog dialog;
+    QPointer<ConfigDialog> dialog;
     for (const Case& c : cases) {
         FakeKonfigHost host;
         host.infookno1Enabled = !c.enabled;
         Answer([&](ConfigDialog& d) {
-            d.ChB_InfoPovolit->setChecked(c.povolit);
-            d.ChB_InfoZobrAutomaticky->setChecked(c.zobraz);
+            Tick(d, "ChB_InfoPovolit")->setChecked(c.povolit);
+            Tick(d, "ChB_InfoZobrAutomaticky")->setChecked(c.zobraz);
             save(d);
         });
-        openConfiguration(dialog, host);
+        openConfiguration(host, dialog);
         EXPECT_EQ(host.infookno1Enabled, c.enabled) << c.povolit << c.zobraz;
         EXPECT_EQ(host.infookno1Clicks, c.shows) << c.povolit << c.zobraz;
     }
@@ -121,7 +129,7 @@ TEST(Konfigurace, AReminderOfZeroStopsItsTimerAndAnotherIntervalStartsNone) {
         {true, 45, true, 45 * 60000},
         {true, 30, true, 30 * 60000},  // unchanged
     };
-    ConfigDialog dialog;
+    QPointer<ConfigDialog> dialog;
     for (const Case& c : cases) {
         FakeKonfigHost host;
         host.settings = kDemo;
@@ -132,10 +140,10 @@ TEST(Konfigurace, AReminderOfZeroStopsItsTimerAndAnotherIntervalStartsNone) {
         // The two edits, each on its own run, so a mix-up of the timers shows.
         for (int which : {0, 1}) {
             Answer([&](ConfigDialog& d) {
-                (which == 0 ? d.E_VarovaniProdleva : d.E_VarovaniVyberZakazky)->setValue(c.minutes);
+                Minutes(d, which == 0 ? "E_VarovaniProdleva" : "E_VarovaniVyberZakazky")->setValue(c.minutes);
                 save(d);
             });
-            openConfiguration(dialog, host);
+            openConfiguration(host, dialog);
             QTimer& changed = which == 0 ? host.timerVarovani : host.timerVarovaniZmena;
             EXPECT_EQ(changed.isActive(), c.runningAfter) << which << " " << c.minutes;
             EXPECT_EQ(changed.interval(), c.interval) << which << " " << c.minutes;
@@ -158,15 +166,15 @@ TEST(Konfigurace, IntervalsFromElsewhereAreKeptWithinTheDialogsRange) {
 TEST(Konfigurace, ANonEmployeeGetsTheMessageAndKeepsTheNewValuesForTheRun) {
     FakeKonfigHost host;  // IDZamestnance 0; its session is not open, so a write would throw
     host.timerVarovani.start(60000);
-    ConfigDialog dialog;
+    QPointer<ConfigDialog> dialog;
     Answer([](ConfigDialog& d) {
-        d.ChB_InfoPovolit->setChecked(true);
-        d.ChB_InfoAlwaysOnTop->setChecked(true);
-        d.E_VarovaniProdleva->setValue(0);
-        d.E_VarovaniVyberZakazky->setValue(20);
+        Tick(d, "ChB_InfoPovolit")->setChecked(true);
+        Tick(d, "ChB_InfoAlwaysOnTop")->setChecked(true);
+        Minutes(d, "E_VarovaniProdleva")->setValue(0);
+        Minutes(d, "E_VarovaniVyberZakazky")->setValue(20);
         save(d);
     });
-    EXPECT_EQ(openConfiguration(dialog, host), KonfigResult::NotSaved);
+    EXPECT_EQ(openConfiguration(host, dialog), KonfigResult::NotSaved);
     EXPECT_EQ(host.messages, QStringList{"Konfiguraci nelze uložit. Uživatel nebyl nalezen v zaměstnancích."});
     EXPECT_EQ(host.settings, (UserSettings{true, false, true, 0, 20}));
     EXPECT_TRUE(host.infookno1Enabled);
@@ -177,14 +185,15 @@ TEST(Konfigurace, ANonEmployeeGetsTheMessageAndKeepsTheNewValuesForTheRun) {
 TEST(Konfigurace, TypedMinutesCountWhenEnterSaves) {
     FakeKonfigHost host;
     host.settings = kDemo;
-    ConfigDialog dialog;
+    QPointer<ConfigDialog> dialog;
     Answer([](ConfigDialog& d) {
-        d.E_VarovaniVyberZakazky->setFocus();
-        d.E_VarovaniVyberZakazky->selectAll();
-        QTest::keyClicks(d.E_VarovaniVyberZakazky, "45");
-        QTest::keyClick(d.E_VarovaniVyberZakazky, Qt::Key_Return);
+        QSpinBox* minutes = Minutes(d, "E_VarovaniVyberZakazky");
+        minutes->setFocus();
+        minutes->selectAll();
+        QTest::keyClicks(minutes, "45");
+        QTest::keyClick(minutes, Qt::Key_Return);
     });
-    openConfiguration(dialog, host);
+    openConfiguration(host, dialog);
     EXPECT_EQ(host.settings.varovaniVyberZakazky_, 45);
 }
 
@@ -192,13 +201,15 @@ TEST(Konfigurace, ASecondOpeningWhileTheDialogIsOnScreenDoesNothing) {
     FakeKonfigHost host, second;
     host.settings = kDemo;
     second.settings = {false, false, true, 1, 2};
-    ConfigDialog dialog;
+    QPointer<ConfigDialog> dialog;
     Answer([&](ConfigDialog& d) {
-        EXPECT_EQ(openConfiguration(d, second), KonfigResult::AlreadyOpen);
-        EXPECT_EQ(d.values(), kDemo);  // not refilled from the second caller
-        QTest::mouseClick(d.B_Storno, Qt::LeftButton);
+        EXPECT_EQ(dialog, &d);
+        EXPECT_EQ(openConfiguration(second, dialog), KonfigResult::AlreadyOpen);
+        EXPECT_EQ(d.settings(), kDemo);  // not refilled from the second caller
+        QTest::mouseClick(Child<QPushButton>(d, "B_Storno"), Qt::LeftButton);
     });
-    EXPECT_EQ(openConfiguration(dialog, host), KonfigResult::Cancelled);
+    EXPECT_EQ(openConfiguration(host, dialog), KonfigResult::Cancelled);
+    EXPECT_EQ(dialog, nullptr);
 }
 
 TEST(UserSettingsSave, TheStatementIsComposedExactly) {

@@ -54,14 +54,14 @@ protected:
         QTimer::singleShot(0, [s] {
             auto* d = qobject_cast<ConfigDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
-            d->ChB_InfoPovolit->setChecked(s.infoPovolit_);
-            d->ChB_InfoZobrAutomaticky->setChecked(s.infoZobrazAutomaticky_);
-            d->ChB_InfoAlwaysOnTop->setChecked(s.infoAlwaysOnTop_);
-            d->E_VarovaniProdleva->setValue(s.varovaniProdleva_);
-            d->E_VarovaniVyberZakazky->setValue(s.varovaniVyberZakazky_);
-            QTest::mouseClick(d->B_Ulozit, Qt::LeftButton);
+            d->findChild<QCheckBox*>("ChB_InfoPovolit")->setChecked(s.infoPovolit_);
+            d->findChild<QCheckBox*>("ChB_InfoZobrAutomaticky")->setChecked(s.infoZobrazAutomaticky_);
+            d->findChild<QCheckBox*>("ChB_InfoAlwaysOnTop")->setChecked(s.infoAlwaysOnTop_);
+            d->findChild<QSpinBox*>("E_VarovaniProdleva")->setValue(s.varovaniProdleva_);
+            d->findChild<QSpinBox*>("E_VarovaniVyberZakazky")->setValue(s.varovaniVyberZakazky_);
+            QTest::mouseClick(d->findChild<QPushButton*>("B_Ulozit"), Qt::LeftButton);
         });
-        return openConfiguration(dialog, host);
+        return openConfiguration(host, dialog);
     }
 
     QStringList SaveBatches() {
@@ -74,7 +74,7 @@ protected:
     std::unique_ptr<korvitan::test::SimServer> sim;
     db::SqlSession sql;
     FakeKonfigHost host;
-    ConfigDialog dialog;
+    QPointer<ConfigDialog> dialog;
 };
 
 }  // namespace

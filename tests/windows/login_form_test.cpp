@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,30 +14,45 @@
 using namespace korvitan;
 using namespace korvitan::windows;
 
+namespace {
+
+template <typename T>
+T* Child(const LoginForm& form, const char* name) {
+    T* child = form.findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+QLineEdit* Edit(const LoginForm& form, const char* name) { return Child<QLineEdit>(form, name); }
+QLabel* StatusText(const LoginForm& form) { return Child<QLabel>(form, "StatusText"); }
+
+}  // namespace
+
 TEST(LoginForm, SignInNeedsANameButNoPassword) {
-    LoginForm form;
-    form.prepare("srv", "db", "");
     struct Case {
         QString name;
         bool enabled;
     };
     const Case cases[] = {{"", false}, {"   ", false}, {"\t", false}, {"novak", true}, {"  novak ", true}};
+    LoginForm form("srv", "db", "");
+    auto* signIn = Child<QPushButton>(form, "ButtonOk");
+    EXPECT_FALSE(signIn->isEnabled());
     for (const Case& c : cases) {
-        form.EditLogin->setText(c.name);
-        EXPECT_EQ(form.ButtonOk->isEnabled(), c.enabled) << c.name.toStdString();
+        Edit(form, "EditLogin")->setText(c.name);
+        EXPECT_EQ(signIn->isEnabled(), c.enabled) << c.name.toStdString();
+        EXPECT_EQ(Child<QAction>(form, "ActionPrihlasit")->isEnabled(), c.enabled) << c.name.toStdString();
+        EXPECT_EQ(LoginForm("srv", "db", c.name).findChild<QPushButton*>("ButtonOk")->isEnabled(), c.enabled)
+            << "suggested " << c.name.toStdString();
     }
 }
 
 TEST(LoginForm, StatusTextAndCaption) {
     setApplicationTitle(defaultApplicationTitle());
-    LoginForm form;
-    form.prepare("", "", "x");
-    EXPECT_EQ(form.StatusText->text(), "SERVER:    DB: ");
-    form.prepare("sql\\ERP", "Výroba", "x");
-    EXPECT_EQ(form.StatusText->text(), "SERVER: sql\\ERP   DB: Výroba");
-    EXPECT_EQ(form.StatusBar1->toolTip(), form.StatusText->text());
+    EXPECT_EQ(StatusText(LoginForm("", "", "x"))->text(), "SERVER:    DB: ");
+    const LoginForm form("sql\\ERP", "Výroba", "x");
+    EXPECT_EQ(StatusText(form)->text(), "SERVER: sql\\ERP   DB: Výroba");
+    EXPECT_EQ(Child<QStatusBar>(form, "StatusBar1")->toolTip(), StatusText(form)->text());
     EXPECT_EQ(form.windowTitle(), "Korvitan - morvadel v1.7");
-    EXPECT_EQ(form.EditHeslo->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Edit(form, "EditHeslo")->echoMode(), QLineEdit::Password);
 }
 
 TEST(LoginForm, TheStatusBarShowsTheWholeServerAndDatabaseName) {
@@ -50,12 +66,11 @@ TEST(LoginForm, TheStatusBarShowsTheWholeServerAndDatabaseName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.db.toStdString());
-        LoginForm form;
-        form.prepare(c.server, c.db, "x");
+        LoginForm form(c.server, c.db, "x");
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        EXPECT_GE(form.StatusText->contentsRect().width(),
-                  form.StatusText->fontMetrics().horizontalAdvance(form.StatusText->text()));
+        const QLabel* status = StatusText(form);
+        EXPECT_GE(status->contentsRect().width(), status->fontMetrics().horizontalAdvance(status->text()));
         EXPECT_GE(form.width(), 241);
         EXPECT_EQ(form.minimumSize(), form.maximumSize());  // still a fixed size
     }
@@ -76,11 +91,11 @@ void answerDialog(std::function<void(LoginForm&)> answer) {
 
 TEST(LoginForm, GoTrimsTheNameButNotThePassword) {
     answerDialog([](LoginForm& form) {
-        EXPECT_EQ(form.EditLogin->text(), "navrh");
-        EXPECT_EQ(form.EditHeslo->text(), "");  // the password on entry is never shown
-        form.EditLogin->setText("  novák \t");
-        form.EditHeslo->setText(" tajné heslo ");
-        QTest::keyClick(form.EditHeslo, Qt::Key_Return);
+        EXPECT_EQ(Edit(form, "EditLogin")->text(), "navrh");
+        EXPECT_EQ(Edit(form, "EditHeslo")->text(), "");  // the password on entry is never shown
+        Edit(form, "EditLogin")->setText("  novák \t");
+        Edit(form, "EditHeslo")->setText(" tajné heslo ");
+        QTest::keyClick(Edit(form, "EditHeslo"), Qt::Key_Return);
     });
     QString login = "navrh", heslo = "staré";
     EXPECT_TRUE(LoginForm::go("srv", "db", login, heslo));
@@ -90,10 +105,10 @@ TEST(LoginForm, GoTrimsTheNameButNotThePassword) {
 
 TEST(LoginForm, EnterOnABlankNameDoesNothingAndEscCancels) {
     answerDialog([](LoginForm& form) {
-        form.EditLogin->setText("   ");
-        QTest::keyClick(form.EditLogin, Qt::Key_Return);
+        Edit(form, "EditLogin")->setText("   ");
+        QTest::keyClick(Edit(form, "EditLogin"), Qt::Key_Return);
         EXPECT_TRUE(form.isVisible());
-        QTest::keyClick(form.EditLogin, Qt::Key_Escape);
+        QTest::keyClick(Edit(form, "EditLogin"), Qt::Key_Escape);
     });
     QString login = "navrh", heslo = "staré";
     EXPECT_FALSE(LoginForm::go("srv", "db", login, heslo));
