@@ -381,7 +381,8 @@ void MainForm::askElapsedTime() {
     if (warningWindow_ && warningWindow_->isVisible()) return;
     running_->questionTimer().stop();
     warningWindow_ = std::make_unique<windows::WarningWindow>(
-        QStringLiteral("Chcete uplynulou dobu evidovat na tento úkol?"), infoWindow_ ? infoWindow_->infoText() : QString());
+        QStringLiteral("Chcete uplynulou dobu evidovat na tento úkol?"),
+        infoWindow_ ? infoWindow_->infoText() : QString());
     if (warningWindow_->exec() == QDialog::Accepted) {
         running_->setQuestionTime(DateTime());
         armIfSet(running_->questionTimer());

@@ -25,7 +25,7 @@ public:
     QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
                           Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
 
-    const Variant& Cell(int row, int column) const { return rows_.at(row, column); }
+    const Variant& cell(int row, int column) const { return rows_.at(row, column); }
     // The text a cell shows; a NULL shows empty.
     QString cellText(int row, int column) const;
 

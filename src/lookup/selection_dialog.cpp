@@ -181,7 +181,8 @@ void SelectionDialog::createButtons() {
 }
 
 void SelectionDialog::updateChooseEnabled() {
-    choose_->setEnabled(list_->selectionModel() != nullptr && list_->selectionModel()->currentIndex().isValid());
+    const QItemSelectionModel* selection = list_->selectionModel();
+    choose_->setEnabled(selection != nullptr && selection->currentIndex().isValid());
     chooseButton_->setEnabled(choose_->isEnabled());
 }
 
@@ -282,9 +283,10 @@ bool SelectionDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::optional<qint32> SelectionDialog::focusedId() const {
-    const QModelIndex current = list_->selectionModel() ? list_->selectionModel()->currentIndex() : QModelIndex();
+    const QItemSelectionModel* selection = list_->selectionModel();
+    const QModelIndex current = selection != nullptr ? selection->currentIndex() : QModelIndex();
     if (model_ == nullptr || !current.isValid()) return std::nullopt;
-    return model_->Cell(current.row(), 0).toInt();
+    return model_->cell(current.row(), 0).toInt();
 }
 
 std::optional<qint32> SelectionDialog::choose(db::SqlSession& sql, const LookupQuery& query, qint32 id,

@@ -23,7 +23,8 @@ LookupPair::LookupPair(db::SqlSession& sql, qint32& id, LookupEdit* number, Look
                          [this, edit] { hooks_.guarded([&] { change(edit); }); });
         QObject::connect(edit, &LookupEdit::buttonClicked, &connections_,
                          [this, edit] { hooks_.guarded([&] { buttonClick(edit); }); });
-        QObject::connect(edit, &LookupEdit::left, &connections_, [this, edit] { hooks_.guarded([&] { exit(edit); }); });
+        QObject::connect(edit, &LookupEdit::left, &connections_,
+                         [this, edit] { hooks_.guarded([&] { exit(edit); }); });
     }
 }
 
@@ -36,19 +37,23 @@ lookup::LookupQuery LookupPair::narrowed(lookup::LookupQuery query) const {
     return query;
 }
 
-void LookupPair::change(const LookupEdit* edit) { SelectionDialog::forgetObject(id_, edit, {number_, name_}); }
+void LookupPair::change(const LookupEdit* edit) {
+    SelectionDialog::forgetObject(id_, edit, {number_, name_});
+}
 
 void LookupPair::buttonClick(LookupEdit* edit) {
     const LookupEditSpec& s = specOf(edit);
     const std::optional<qint32> chosen =
-        SelectionDialog::choose(sql_, narrowed(s.list), id_, edit->text(), s.formOwnsDialog ? form_ : nullptr);
+        SelectionDialog::choose(sql_, narrowed(s.list), id_, edit->text(),
+                                s.formOwnsDialog ? form_ : nullptr);
     if (!chosen) return;
     id_ = *chosen;
     hooks_.chosen();
 }
 
 void LookupPair::exit(LookupEdit* edit) {
-    const std::optional<qint32> resolved = SelectionDialog::resolve(sql_, narrowed(specOf(edit).resolve), id_, edit);
+    const std::optional<qint32> resolved =
+        SelectionDialog::resolve(sql_, narrowed(specOf(edit).resolve), id_, edit);
     if (!resolved) return;
     id_ = *resolved;
     hooks_.chosen();

@@ -288,6 +288,8 @@ void TaskForm::createLookups() {
     const QString openOrders = QStringLiteral("Z.JeProjekt=0 AND Z.Ukonceno=0");
     const QString openOrdersUnqualified = QStringLiteral("JeProjekt=0 AND Ukonceno=0");
     const QString parts = QStringLiteral("Dilec=1 AND Blokovano=0");
+    const QString partsByNumber = QStringLiteral("SELECT ID, SkupZbo, RegCis, Nazev1 FROM TabKmenZbozi");
+    const QString partsByName = QStringLiteral("SELECT ID, Nazev1, SkupZbo, RegCis FROM TabKmenZbozi");
     const QString activeOrgs = QStringLiteral("Stav=0");
     // The dialog offers the centres flagged for booking; typed text resolves against all of them.
     const QString centres = QStringLiteral("SELECT ID, Cislo, Nazev FROM TabStrom");
@@ -296,6 +298,7 @@ void TaskForm::createLookups() {
     const QString isProject = QStringLiteral("Z.JeProjekt=1");
     const Column id{QString(), 0};
     const QList<Column> numberAndName = {id, {QStringLiteral("Číslo"), 11}, {QStringLiteral("Název"), 50}};
+    const QList<Column> nameAndNumber = {id, {QStringLiteral("Název"), 50}, {QStringLiteral("Číslo"), 11}};
 
     struct Declaration {
         std::unique_ptr<LookupPair>& pair;
@@ -311,7 +314,8 @@ void TaskForm::createLookups() {
          .id = idZakazka_,
          .number = ComboEditHEZakazka_Cislo,
          .name = ComboEditHEZakazka_Nazev,
-         .numberSpec = {.list = {.select = QStringLiteral("SELECT Z.ID, Z.CisloZakazky, Z.Nazev, CO.Firma ") + orderJoin,
+         .numberSpec = {.list = {.select = QStringLiteral("SELECT Z.ID, Z.CisloZakazky, Z.Nazev, CO.Firma ") +
+                                           orderJoin,
                                  .where = openOrders,
                                  .column = QStringLiteral("CisloZakazky"),
                                  .columns = {id,
@@ -323,7 +327,8 @@ void TaskForm::createLookups() {
                                     .column = QStringLiteral("CisloZakazky")},
                         .formOwnsDialog = true},
          // Both joined tables have a Nazev: the order's is meant.
-         .nameSpec = {.list = {.select = QStringLiteral("SELECT Z.ID, Z.Nazev, Z.CisloZakazky, CO.Firma ") + orderJoin,
+         .nameSpec = {.list = {.select = QStringLiteral("SELECT Z.ID, Z.Nazev, Z.CisloZakazky, CO.Firma ") +
+                                         orderJoin,
                                .where = openOrders,
                                .column = QStringLiteral("Z.Nazev"),
                                .columns = {id,
@@ -339,7 +344,7 @@ void TaskForm::createLookups() {
          .id = idKmenZbozi_,
          .number = ComboEditHEDilec_RegCis,
          .name = ComboEditHEDilec_Nazev,
-         .numberSpec = {.list = {.select = QStringLiteral("SELECT ID, SkupZbo, RegCis, Nazev1 FROM TabKmenZbozi"),
+         .numberSpec = {.list = {.select = partsByNumber,
                                  .where = parts,
                                  .column = QStringLiteral("RegCis"),
                                  .columns = {id,
@@ -349,7 +354,7 @@ void TaskForm::createLookups() {
                         .resolve = {.select = QStringLiteral("SELECT ID FROM TabKmenZbozi"),
                                     .where = parts,
                                     .column = QStringLiteral("RegCis")}},
-         .nameSpec = {.list = {.select = QStringLiteral("SELECT ID, Nazev1, SkupZbo, RegCis FROM TabKmenZbozi"),
+         .nameSpec = {.list = {.select = partsByName,
                                .where = parts,
                                .column = QStringLiteral("Nazev1"),
                                .columns = {id,
@@ -374,7 +379,7 @@ void TaskForm::createLookups() {
          .nameSpec = {.list = {.select = QStringLiteral("SELECT ID, Firma, CisloOrg FROM TabCisOrg"),
                                .where = activeOrgs,
                                .column = QStringLiteral("Firma"),
-                               .columns = {id, {QStringLiteral("Název"), 50}, {QStringLiteral("Číslo"), 11}}},
+                               .columns = nameAndNumber},
                       .resolve = {.select = QStringLiteral("SELECT ID FROM TabCisOrg"),
                                   .where = activeOrgs,
                                   .column = QStringLiteral("Firma")}},
@@ -421,13 +426,13 @@ void TaskForm::createLookups() {
              }},
     };
     for (const Declaration& d : lookups) {
-        const auto chosen = [this, chosen = d.chosen] {
+        const auto refill = [this, chosen = d.chosen] {
             chosen();
             updateStartEnabled();
         };
         const auto guard = [this](const std::function<void()>& handler) { guarded(handler); };
         d.pair = std::make_unique<LookupPair>(SQL, d.id, d.number, d.name, d.numberSpec, d.nameSpec, this,
-                                              LookupPair::Hooks{chosen, guard, d.narrowing});
+                                              LookupPair::Hooks{refill, guard, d.narrowing});
     }
 }
 

@@ -34,9 +34,10 @@ ConfigDialog::ConfigDialog(const UserSettings& settings, QWidget* parent)
     : QDialog(parent),
       infoGroup_(new QGroupBox(QStringLiteral("Info okno"), this)),
       infoEnabled_(Tick(QStringLiteral("Povolit"), QStringLiteral("ChB_InfoPovolit"), infoGroup_)),
-      infoShownAutomatically_(
-          Tick(QStringLiteral("Zobrazit automaticky"), QStringLiteral("ChB_InfoZobrAutomaticky"), infoGroup_)),
-      infoAlwaysOnTop_(Tick(QStringLiteral("Vždy nahoře"), QStringLiteral("ChB_InfoAlwaysOnTop"), infoGroup_)),
+      infoShownAutomatically_(Tick(QStringLiteral("Zobrazit automaticky"),
+                                   QStringLiteral("ChB_InfoZobrAutomaticky"), infoGroup_)),
+      infoAlwaysOnTop_(
+          Tick(QStringLiteral("Vždy nahoře"), QStringLiteral("ChB_InfoAlwaysOnTop"), infoGroup_)),
       reminderGroup_(new QGroupBox(QStringLiteral("Varování"), this)),
       stillWorkingMinutes_(MinutesEdit(QStringLiteral("E_VarovaniProdleva"), reminderGroup_)),
       elapsedTimeMinutes_(MinutesEdit(QStringLiteral("E_VarovaniVyberZakazky"), reminderGroup_)),

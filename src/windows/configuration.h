@@ -22,11 +22,11 @@ class ConfigHost {
 public:
     virtual ~ConfigHost() = default;
 
-    // gInfoPovolit and the other four fields.
+    // The five settings as the main form holds them.
     virtual UserSettings currentSettings() const = 0;
     // Takes the saved settings into those fields.
     virtual void applySettings(const UserSettings& s) = 0;
-    // IDZamestnance: 0 when the signed-in user is no employee of the ERP.
+    // The signed-in user's employee identifier: 0 when he is no employee of the ERP.
     virtual qint32 employeeId() const = 0;
     // The main form's session.
     virtual db::SqlSession& session() = 0;
@@ -35,7 +35,7 @@ public:
     virtual QTimer& questionTimer() = 0;
     // The tray menu item Infookno1 ("Info okno").
     virtual void setInfoActionEnabled(bool enabled) = 0;
-    // Infookno1Click: shows the info window unless it is visible already.
+    // "Info okno": shows the info window unless it is visible already.
     virtual void showInfoWindow() = 0;
     // The plain message box: the text and an OK button.
     virtual void showMessage(const QString& text) = 0;

@@ -18,7 +18,8 @@
 
 namespace korvitan::windows {
 
-LoginForm::LoginForm(const QString& serverName, const QString& databaseName, const QString& login, QWidget* parent)
+LoginForm::LoginForm(const QString& serverName, const QString& databaseName, const QString& login,
+                     QWidget* parent)
     : QDialog(parent),
       login_(new QLineEdit(login)),
       password_(new QLineEdit),
@@ -132,7 +133,8 @@ QString LoginForm::login() const { return trim(login_->text()); }
 
 QString LoginForm::password() const { return password_->text(); }
 
-bool LoginForm::go(const QString& serverName, const QString& databaseName, QString& login, QString& password) {
+bool LoginForm::go(const QString& serverName, const QString& databaseName, QString& login,
+                   QString& password) {
     LoginForm dialog(serverName, databaseName, login);
     if (dialog.exec() != QDialog::Accepted) return false;
     login = dialog.login();

@@ -13,7 +13,7 @@ QString Flag(bool value) { return value ? QStringLiteral("-1") : QStringLiteral(
 
 }  // namespace
 
-QString userSettingsSaveStatement(const UserSettings& s, qint32 IDZamestnance) {
+QString userSettingsSaveStatement(const UserSettings& s, qint32 employeeId) {
     const QStringList lines = {
         QStringLiteral("/*frMain001*/"),
         QStringLiteral("DECLARE @IDZam int"),
@@ -28,11 +28,11 @@ QString userSettingsSaveStatement(const UserSettings& s, qint32 IDZamestnance) {
     // %1 to %5 the settings, %6 the employee; filled in one pass, so no value is read as a placeholder.
     return lines.join(u'\r').arg(Flag(s.infoPovolit_), Flag(s.infoZobrazAutomaticky_), Flag(s.infoAlwaysOnTop_),
                                  QString::number(s.varovaniProdleva_), QString::number(s.varovaniVyberZakazky_),
-                                 QString::number(IDZamestnance));
+                                 QString::number(employeeId));
 }
 
-void saveUserSettings(db::SqlSession& SQL, const UserSettings& s, qint32 IDZamestnance) {
-    SQL.execScript(userSettingsSaveStatement(s, IDZamestnance));
+void saveUserSettings(db::SqlSession& sql, const UserSettings& s, qint32 employeeId) {
+    sql.execScript(userSettingsSaveStatement(s, employeeId));
 }
 
 }  // namespace korvitan::windows

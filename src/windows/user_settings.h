@@ -24,9 +24,9 @@ inline constexpr int kMaxVarovaniMinuty = 9999;
 
 // Inserts the employee's row of TabCisZam_Ext on the first save, updates it afterwards. Lines are
 // separated by CR.
-QString userSettingsSaveStatement(const UserSettings& s, qint32 IDZamestnance);
+QString userSettingsSaveStatement(const UserSettings& s, qint32 employeeId);
 
 // Sends the statement; a server error reaches the caller.
-void saveUserSettings(db::SqlSession& SQL, const UserSettings& s, qint32 IDZamestnance);
+void saveUserSettings(db::SqlSession& sql, const UserSettings& s, qint32 employeeId);
 
 }  // namespace korvitan::windows

@@ -41,7 +41,7 @@ const std::vector<int> kAllOpenOrders = {10, 11, 12, 20, 22, 30, 31, 32, 33, 34}
 
 std::vector<int> Ids(const SelectionDialog& d) {
     std::vector<int> ids;
-    for (int r = 0; r < d.model()->rowCount(); ++r) ids.push_back(d.model()->Cell(r, 0).toInt());
+    for (int r = 0; r < d.model()->rowCount(); ++r) ids.push_back(d.model()->cell(r, 0).toInt());
     return ids;
 }
 
@@ -397,7 +397,7 @@ TEST_F(SelectionDialogTest, ResolvingTriesExactlyThenByPrefixThenAsksTheUser) {
         sim->clearBatches();
 
         const std::optional<qint32> resolved =
-            SelectionDialog::resolve(sql, {.select = c.select, .where = c.where, .column = c.column}, c.idIn, edit);
+            SelectionDialog::resolve(sql, {c.select, c.where, c.column}, c.idIn, edit);
 
         EXPECT_EQ(resolved, c.result ? std::optional<qint32>(c.idOut) : std::nullopt);
         std::vector<QString> sent;
@@ -410,7 +410,8 @@ TEST_F(SelectionDialogTest, ResolvingTriesExactlyThenByPrefixThenAsksTheUser) {
 TEST_F(SelectionDialogTest, ResolvePassesAServerErrorOn) {
     LookupEdit edit;
     edit.setText(QStringLiteral("1"));
-    const LookupQuery query{.select = QStringLiteral("SELECT ID FROM TabNeexistuje"), .column = QStringLiteral("Cislo")};
+    const LookupQuery query{.select = QStringLiteral("SELECT ID FROM TabNeexistuje"),
+                            .column = QStringLiteral("Cislo")};
     EXPECT_THROW(SelectionDialog::resolve(sql, query, 0, &edit), db::DatabaseError);
 }
 

@@ -73,7 +73,7 @@ void AnswerBox(MessageButton answer, QString* text = nullptr, QString* title = n
 void AnswerDialog(qint32 choose, std::vector<int>* listed = nullptr) {
     WhenShown<SelectionDialog>([=](SelectionDialog& d) {
         std::vector<int> ids;
-        for (int r = 0; r < d.model()->rowCount(); ++r) ids.push_back(d.model()->Cell(r, 0).toInt());
+        for (int r = 0; r < d.model()->rowCount(); ++r) ids.push_back(d.model()->cell(r, 0).toInt());
         if (listed) *listed = ids;
         for (int r = 0; r < d.model()->rowCount(); ++r)
             if (ids[r] == choose) {

@@ -37,10 +37,13 @@ TEST(WarningWindow, OnlyAnoAccepts) {
         int result;
     };
     const Case cases[] = {
-        {"Enter at once", [](WarningWindow&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); },
+        {"Enter at once",
+         [](WarningWindow&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); },
          QDialog::Rejected},
-        {"Ano", [](WarningWindow& w) { QTest::mouseClick(Button(w, "B_Ano"), Qt::LeftButton); }, QDialog::Accepted},
-        {"Ne", [](WarningWindow& w) { QTest::mouseClick(Button(w, "B_Ne"), Qt::LeftButton); }, QDialog::Rejected},
+        {"Ano", [](WarningWindow& w) { QTest::mouseClick(Button(w, "B_Ano"), Qt::LeftButton); },
+         QDialog::Accepted},
+        {"Ne", [](WarningWindow& w) { QTest::mouseClick(Button(w, "B_Ne"), Qt::LeftButton); },
+         QDialog::Rejected},
         {"Tab, Enter",
          [](WarningWindow&) {
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -81,7 +84,8 @@ TEST(WarningWindow, NeHasTheFocusAgainWhenShownAgain) {
 }
 
 TEST(WarningWindow, ShowsTheQuestionAndTheInfoTextLineByLineOnTop) {
-    WarningWindow window("Chcete uplynulou dobu evidovat na tento úkol?", "Prováděný úkol: Probíhá\rUživatel: Jana");
+    WarningWindow window("Chcete uplynulou dobu evidovat na tento úkol?",
+                         "Prováděný úkol: Probíhá\rUživatel: Jana");
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(window.windowTitle(), "?");
     EXPECT_FALSE(Button(window, "B_Ne")->isDefault());
