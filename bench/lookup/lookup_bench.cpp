@@ -1,6 +1,6 @@
 // What the selection dialog costs over the database layer for a long list, measured side by side in
 // one run against the simulator (offscreen):
-//   - from onButton's call until the dialog has painted its rows, against the layer fetching the same
+//   - from choose's call until the dialog has painted its rows, against the layer fetching the same
 //     statement alone (goal: ratio at most 1.2);
 //   - the heap the open dialog holds, against the heap of the fetched rows alone (goal: at most +30%);
 //   - Ctrl+End to the last row, and one keystroke of the incremental search that finds nothing, so
@@ -31,8 +31,15 @@ namespace {
 
 const QString kHead = QStringLiteral("SELECT ID, SkupZbo, RegCis, Nazev1 FROM TabKmenZbozi");
 const QString kWhere = QStringLiteral("Dilec=1 AND Blokovano=0");
-const QStringList kCaptions = {QString(), QStringLiteral("SZ"), QStringLiteral("Reg. číslo"), QStringLiteral("Název")};
-const QList<int> kSizes = {0, 10, 30, 60};
+const LookupQuery kParts = {
+    .select = kHead,
+    .where = kWhere,
+    .column = QStringLiteral("RegCis"),
+    .columns = {{QString(), 0},
+                {QStringLiteral("SZ"), 10},
+                {QStringLiteral("Reg. číslo"), 30},
+                {QStringLiteral("Název"), 60}},
+};
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -59,7 +66,7 @@ struct DialogFigures {
     bool lastRowFocused = false;
 };
 
-// Opens the dialog through onButton and measures inside its modal loop.
+// Opens the dialog through choose and measures inside its modal loop.
 DialogFigures MeasureDialog(db::SqlSession& sql) {
     DialogFigures f;
     const qint64 heapBefore = HeapInUse();
@@ -67,7 +74,7 @@ DialogFigures MeasureDialog(db::SqlSession& sql) {
     QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<SelectionDialog*>(QApplication::activeModalWidget());
         if (d == nullptr) return;
-        QTableView* list = d->dxTreeList1;
+        QTableView* list = d->findChild<QTableView*>("dxTreeList1");
         list->viewport()->repaint();  // the rows are on screen
         f.showMs = Millis(t);
         f.heapBytes = HeapInUse() - heapBefore;
@@ -88,8 +95,7 @@ DialogFigures MeasureDialog(db::SqlSession& sql) {
         d->reject();
     });
     t.start();
-    qint32 id = 0;
-    SelectionDialog::onButton(sql, id, kHead, kWhere, kCaptions, kSizes, QStringLiteral("RegCis"), QString(), nullptr);
+    SelectionDialog::choose(sql, kParts, 0, QString(), nullptr);
     return f;
 }
 
