@@ -27,12 +27,12 @@ public:
     // Takes the saved settings into those fields.
     virtual void applySettings(const UserSettings& s) = 0;
     // The signed-in user's employee identifier: 0 when he is no employee of the ERP.
-    virtual qint32 employeeId() const = 0;
+    virtual qint32 employeeID() const = 0;
     // The main form's session.
-    virtual db::SqlSession& session() = 0;
+    virtual db::SqlSession& Session() = 0;
     // "Stále rozpracováno?" and the elapsed time question.
     virtual QTimer& reminderTimer() = 0;
-    virtual QTimer& questionTimer() = 0;
+    virtual QTimer& QuestionTimer() = 0;
     // The tray menu item Infookno1 ("Info okno").
     virtual void setInfoActionEnabled(bool enabled) = 0;
     // "Info okno": shows the info window unless it is visible already.

@@ -22,10 +22,10 @@ struct FakeKonfigHost : ConfigHost {
 
     UserSettings currentSettings() const override { return settings; }
     void applySettings(const UserSettings& s) override { settings = s; }
-    qint32 employeeId() const override { return idZamestnance; }
-    db::SqlSession& session() override { return sql ? *sql : closed; }
+    qint32 employeeID() const override { return idZamestnance; }
+    db::SqlSession& Session() override { return sql ? *sql : closed; }
     QTimer& reminderTimer() override { return timerVarovani; }
-    QTimer& questionTimer() override { return timerVarovaniZmena; }
+    QTimer& QuestionTimer() override { return timerVarovaniZmena; }
     void setInfoActionEnabled(bool enabled) override { infookno1Enabled = enabled; }
     void showInfoWindow() override { ++infookno1Clicks; }
     void showMessage(const QString& text) override { messages << text; }
