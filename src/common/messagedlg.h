@@ -20,8 +20,6 @@ enum class MessageButton { OK = 0x1, Yes = 0x2, No = 0x4, Cancel = 0x8 };
 Q_DECLARE_FLAGS(MessageButtons, MessageButton)
 Q_DECLARE_OPERATORS_FOR_FLAGS(MessageButtons)
 
-enum ModalResult : quint16 { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
-
 // Builds the box without showing it; messageDlgCZ shows it. Tests inspect the built box.
 std::unique_ptr<QMessageBox> createMessageDlgCZ(const QString& msg, MessageType type, MessageButtons buttons,
                                                 QWidget* parent = nullptr);
