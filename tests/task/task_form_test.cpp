@@ -619,6 +619,40 @@ TEST_F(TaskFormTest, ARecentTaskWithoutAnOrganisationOpensNoDialog) {
     }
 }
 
+// The info window is refilled from the summary: every line must come from its own field.
+TEST_F(TaskFormTest, TheSummaryIsWhatTheFormShows) {
+    using Object = journal::TaskSummary::Object;
+    struct Field {
+        const char* number;
+        const char* name;
+        Object journal::TaskSummary::*object;
+    };
+    const Field fields[] = {
+        {"ComboEditHEOrg_Cislo", "ComboEditHEOrg_Nazev", &journal::TaskSummary::organizace},
+        {"ComboEditHEDilec_RegCis", "ComboEditHEDilec_Nazev", &journal::TaskSummary::dilec},
+        {"ComboEditHEZakazka_Cislo", "ComboEditHEZakazka_Nazev", &journal::TaskSummary::zakazka},
+        {"ComboEditHEStredisko_Cislo", "ComboEditHEStredisko_Nazev", &journal::TaskSummary::stredisko},
+        {"ComboEditHEPro_Cislo", "ComboEditHEPro_nazev", &journal::TaskSummary::projekt},
+    };
+    for (const QString& pause : {kPrerusit, kPokracovat}) {
+        auto form = open({0, 0, 0, 0, 0, 2, "první\ndruhá", at(10, 0, 0)}, pause);
+        for (const Field& f : fields) {
+            form->findChild<LookupEdit*>(f.number)->setTextSilently(QString(f.number) + "#");
+            form->findChild<LookupEdit*>(f.name)->setTextSilently(QString(f.name) + "#");
+        }
+        const journal::TaskSummary summary = form->summary();
+        EXPECT_EQ(summary.userLine, QStringLiteral("Uživatel: Jana Dvořáková"));
+        EXPECT_EQ(summary.typCinnosti, form->ComboBoxTypCinnosti->currentText());
+        EXPECT_FALSE(summary.typCinnosti.isEmpty());
+        for (const Field& f : fields) {
+            EXPECT_EQ((summary.*f.object).number, QString(f.number) + "#");
+            EXPECT_EQ((summary.*f.object).name, QString(f.name) + "#");
+        }
+        EXPECT_EQ(summary.poznamka, "první\ndruhá");
+        EXPECT_EQ(summary.interrupted, pause == kPokracovat);
+    }
+}
+
 TEST_F(TaskFormTest, TheOpenFormFollowsTheMainFormsRequests) {
     const GoOutcome o = go(running, [this](TaskForm& f) {
         EXPECT_TRUE(f.isTiming());
