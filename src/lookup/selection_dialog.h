@@ -59,10 +59,6 @@ public:
     };
     static Geometry& rememberedGeometry();
 
-    // choose's steps, usable without the modal loop.
-    void applyRememberedGeometry();
-    void fill(db::SqlSession& sql, const LookupQuery& query, qint32 id, const QString& typed);
-    void rememberGeometry() const;
     // Field 0 of the focused row; nothing when no row is focused.
     std::optional<qint32> focusedId() const;
     RowBufferModel* model() const { return model_; }
@@ -71,6 +67,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // choose's steps.
+    void applyRememberedGeometry();
+    void fill(db::SqlSession& sql, const LookupQuery& query, qint32 id, const QString& typed);
+    void rememberGeometry() const;
+
     void createList();
     void createButtons();
     void updateChooseEnabled();
