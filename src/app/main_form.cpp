@@ -51,6 +51,7 @@ MainForm::MainForm(MainFormServices services, QWidget* parent)
     createTrayMenu();
     createTimers();
     showInTray();
+    warningWindow_ = std::make_unique<windows::WarningWindow>();
     clockTimer_->start();
 }
 
@@ -367,10 +368,9 @@ void MainForm::openConfiguration() {
 
 void MainForm::askStillWorking() {
     // The other question is on screen: try a full interval later.
-    if (warningWindow_ && warningWindow_->isVisible()) return;
+    if (warningWindow_->isVisible()) return;
     running_->reminderTimer().stop();
-    warningWindow_ = std::make_unique<windows::WarningWindow>(
-        QStringLiteral("Stále rozpracováno?"), infoWindow_ ? infoWindow_->infoText() : QString());
+    warningWindow_->setQuestion(QStringLiteral("Stále rozpracováno?"), infoWindow_ ? infoWindow_->infoText() : QString());
     if (warningWindow_->exec() == QDialog::Accepted)
         armIfSet(running_->reminderTimer());  // the interval may have become 0 while the question was open
     else
@@ -378,11 +378,10 @@ void MainForm::askStillWorking() {
 }
 
 void MainForm::askElapsedTime() {
-    if (warningWindow_ && warningWindow_->isVisible()) return;
+    if (warningWindow_->isVisible()) return;
     running_->questionTimer().stop();
-    warningWindow_ = std::make_unique<windows::WarningWindow>(
-        QStringLiteral("Chcete uplynulou dobu evidovat na tento úkol?"),
-        infoWindow_ ? infoWindow_->infoText() : QString());
+    warningWindow_->setQuestion(QStringLiteral("Chcete uplynulou dobu evidovat na tento úkol?"),
+                                infoWindow_ ? infoWindow_->infoText() : QString());
     if (warningWindow_->exec() == QDialog::Accepted) {
         running_->setQuestionTime(DateTime());
         armIfSet(running_->questionTimer());

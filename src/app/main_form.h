@@ -93,7 +93,7 @@ public:
     // Made after the sign-in; null before.
     windows::InfoWindow* infoWindow() const { return infoWindow_.get(); }
     // The last question asked; null before the first.
-    windows::WarningWindow* warningWindow() const { return warningWindow_.get(); }
+    windows::WarningWindow& warningWindow() const { return *warningWindow_; }
 
     // ConfigHost
     windows::UserSettings currentSettings() const override { return settings_; }

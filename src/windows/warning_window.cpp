@@ -10,7 +10,7 @@
 
 namespace korvitan::windows {
 
-WarningWindow::WarningWindow(const QString& question, const QString& infoText, QWidget* parent)
+WarningWindow::WarningWindow(QWidget* parent)
     : QDialog(parent),
       question_(new QLabel(this)),
       info_(new QLabel(this)),
@@ -23,7 +23,7 @@ WarningWindow::WarningWindow(const QString& question, const QString& infoText, Q
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     setFont(tahoma);
-    createTexts(question, infoText);
+    createTexts();
     createButtons();
 
     auto* buttons = new QHBoxLayout;
@@ -41,9 +41,13 @@ WarningWindow::WarningWindow(const QString& question, const QString& infoText, Q
     setFixedSize(260, 270);
 }
 
-void WarningWindow::createTexts(const QString& question, const QString& infoText) {
-    question_->setObjectName(QStringLiteral("Label1"));
+void WarningWindow::setQuestion(const QString& question, const QString& infoText) {
     question_->setText(question);
+    info_->setText(labelLines(infoText));
+}
+
+void WarningWindow::createTexts() {
+    question_->setObjectName(QStringLiteral("Label1"));
     question_->setAlignment(Qt::AlignCenter);
     question_->setWordWrap(true);
     question_->setTextFormat(Qt::PlainText);
@@ -54,7 +58,6 @@ void WarningWindow::createTexts(const QString& question, const QString& infoText
     question_->setFont(questionFont);
 
     info_->setObjectName(QStringLiteral("L_Info"));
-    info_->setText(labelLines(infoText));
     info_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     info_->setWordWrap(true);
     info_->setTextFormat(Qt::PlainText);

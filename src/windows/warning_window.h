@@ -12,8 +12,11 @@ namespace korvitan::windows {
 class WarningWindow : public QDialog {
     Q_OBJECT
 public:
+    // One window serves every question, so it opens where the user last moved it.
+    explicit WarningWindow(QWidget* parent = nullptr);
+
     // infoText may have its lines separated by CR (as InfoWindow::infoText gives them) or LF.
-    WarningWindow(const QString& question, const QString& infoText, QWidget* parent = nullptr);
+    void setQuestion(const QString& question, const QString& infoText);
 
     // exec() returns Accepted for "Ano", Rejected for "Ne" and when the window is closed from its
     // title bar. Esc does nothing: the question wants an answer.
@@ -23,7 +26,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void createTexts(const QString& question, const QString& infoText);
+    void createTexts();
     void createButtons();
 
     QLabel* const question_;

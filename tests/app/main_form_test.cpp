@@ -406,11 +406,31 @@ TEST_F(MainFormTest, RemindersAskAndRearmOnlyOnYes) {
     EXPECT_EQ(entry.goCalls, 1);  // the task entry form is asked for
 
     // While the other question is on screen, a reminder waits a whole interval.
-    form->warningWindow()->show();
+    form->warningWindow().show();
     form->runningTask().questionTimer().start();
     form->askElapsedTime();
     EXPECT_TRUE(form->runningTask().questionTimer().isActive());
-    form->warningWindow()->hide();
+    form->warningWindow().hide();
+}
+
+// One window asks every question: moved by the user, it asks the next one where he left it.
+TEST_F(MainFormTest, TheQuestionWindowStaysWhereTheUserMovedIt) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    QPoint left, next;
+    const auto answerAt = [](QPoint* position, bool move) {
+        QTimer::singleShot(0, [=] {
+            auto* w = qobject_cast<windows::WarningWindow*>(QApplication::activeModalWidget());
+            ASSERT_NE(w, nullptr);
+            if (move) w->move(w->pos() + QPoint(40, 30));
+            *position = w->pos();
+            w->findChild<QPushButton*>("B_Ano")->click();
+        });
+    };
+    answerAt(&left, true);
+    form->askStillWorking();
+    answerAt(&next, false);
+    form->askElapsedTime();
+    EXPECT_EQ(next, left);
 }
 
 // "Ano" rearms a reminder only while it has an interval: the configuration may have switched it

@@ -60,7 +60,8 @@ TEST(WarningWindow, OnlyAnoAccepts) {
          QDialog::Rejected},
     };
     for (const Case& c : cases) {
-        WarningWindow window("Stále rozpracováno?", "");
+        WarningWindow window;
+        window.setQuestion("Stále rozpracováno?", "");
         Answer([&](WarningWindow& w) {
             EXPECT_EQ(QApplication::focusWidget(), Button(w, "B_Ne")) << c.name;
             c.answer(w);
@@ -70,7 +71,8 @@ TEST(WarningWindow, OnlyAnoAccepts) {
 }
 
 TEST(WarningWindow, NeHasTheFocusAgainWhenShownAgain) {
-    WarningWindow window("Stále rozpracováno?", "");
+    WarningWindow window;
+    window.setQuestion("Stále rozpracováno?", "");
     Answer([](WarningWindow&) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // to "Ano"
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -84,8 +86,8 @@ TEST(WarningWindow, NeHasTheFocusAgainWhenShownAgain) {
 }
 
 TEST(WarningWindow, ShowsTheQuestionAndTheInfoTextLineByLineOnTop) {
-    WarningWindow window("Chcete uplynulou dobu evidovat na tento úkol?",
-                         "Prováděný úkol: Probíhá\rUživatel: Jana");
+    WarningWindow window;
+    window.setQuestion("Chcete uplynulou dobu evidovat na tento úkol?", "Prováděný úkol: Probíhá\rUživatel: Jana");
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(window.windowTitle(), "?");
     EXPECT_FALSE(Button(window, "B_Ne")->isDefault());
