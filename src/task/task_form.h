@@ -1,6 +1,5 @@
 // The task entry form (frKorvitan): the modal window in which the user describes the task he
-// works on and starts, saves, interrupts, resumes or completes it. It exists only while go runs;
-// the class functions reach it through instance().
+// works on and starts, saves, interrupts, resumes or completes it.
 #pragma once
 
 #include <QDialog>
@@ -8,11 +7,10 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 
 #include "common/datetime.h"
 #include "lookup/lookup_edit.h"
-#include "task/lookup_pair.h"
+#include "task/lookup_group.h"
 #include "task/activity_types.h"
 #include "task/running_task.h"
 #include "task/recent_tasks.h"
@@ -57,23 +55,15 @@ public:
     TaskOutcome outcome() const { return outcome_; }
     // The task as the form shows it; its activity is -1 when none is chosen.
     journal::Booking booking() const;
+    // The task as the form shows it now, for the info window.
+    journal::TaskSummary summary() const;
     // The stopwatch runs: a task is open.
     bool isTiming() const;
     // The pause button as the running task allows it, then the edit mode.
     void setPauseAndEditMode(bool editace);
 
-    void setEditMode(bool editace);
-    // The code of the activity item idx; -1 for none or a code that is no number.
-    qint32 activityCode(int idx) const;
-    // Fills the form with a task. keepBaseline keeps the change baseline of the loaded task.
-    void loadValues(const journal::Booking& booking, DateTime casZahajeni, bool keepBaseline);
-    // The code of the selected activity; -1 when none is selected or its code is no number.
-    qint32 typCinnosti() const;
-    // The selected item of the activity box: the item whose text the box shows, or -1.
-    int typCinnostiItemIndex() const;
-
-    // Event handlers, callable by tests as the toolkit calls them.
-    void updateStartEnabled();
+    // What the buttons, the timers, the activity box and the recent-tasks list run; callable by
+    // tests without the toolkit's events.
     void startOrSave();
     void completeTask();
     void togglePause();
@@ -82,101 +72,92 @@ public:
     void checkTypCinnosti();
     void takeRecentTask();
 
-    // Fills the order pair; on the user's choice (takeReceiver) the order's receiving organisation
-    // comes along. A loaded task keeps the organisation it was booked to.
-    void refillZakazka(bool takeReceiver = true);
-    void refillDilec();
-    void refillOrg();
-    void refillStredisko();
-    void refillPro();
-
-    // The task as the form shows it now, for the info window.
-    journal::TaskSummary summary() const;
-
-    // Controls.
-    RecentTaskList* ListBoxZaznamy = nullptr;
-    QWidget* Panel1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label11 = nullptr;
-    QLabel* LabelCas = nullptr;
-    QGroupBox* GroupBox6 = nullptr;
-    lookup::LookupEdit* ComboEditHEPro_Cislo = nullptr;
-    lookup::LookupEdit* ComboEditHEPro_nazev = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    lookup::LookupEdit* ComboEditHEZakazka_Cislo = nullptr;
-    lookup::LookupEdit* ComboEditHEZakazka_Nazev = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    lookup::LookupEdit* ComboEditHEDilec_RegCis = nullptr;
-    lookup::LookupEdit* ComboEditHEDilec_Nazev = nullptr;
-    QGroupBox* GroupBox3 = nullptr;
-    lookup::LookupEdit* ComboEditHEOrg_Cislo = nullptr;
-    lookup::LookupEdit* ComboEditHEOrg_Nazev = nullptr;
-    QGroupBox* GroupBox5 = nullptr;
-    lookup::LookupEdit* ComboEditHEStredisko_Cislo = nullptr;
-    lookup::LookupEdit* ComboEditHEStredisko_Nazev = nullptr;
-    QLabel* Label14 = nullptr;
-    QPlainTextEdit* MemoPoznamka = nullptr;
-    QGroupBox* GroupBox4 = nullptr;
-    QLabel* LabelStopky = nullptr;
-    QLabel* Label8 = nullptr;
-    QComboBox* ComboBoxTypCinnosti = nullptr;
-    QPushButton* ButtonDokonceno = nullptr;
-    QPushButton* ButtonOk = nullptr;
-    QPushButton* B_Pause = nullptr;
-    QPushButton* ButtonStorno = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QLabel* StatusPanel0 = nullptr;
-    QLabel* StatusPanel1 = nullptr;
-    QAction* ActionZahajit = nullptr;
-    QAction* ActionDokonceno = nullptr;
-    QTimer* TimerStopky = nullptr;
-    QTimer* TimerCas = nullptr;
-
-    // Fields.
-    ActivityTypes typyCinnosti_;
-    qint32 idZakazka_ = 0;
-    qint32 idKmenZbozi_ = 0;
-    qint32 idOrg_ = 0;
-    qint32 idStredisko_ = 0;
-    qint32 idPro_ = 0;
-    DateTime casZahajeni_;
-    bool editace_ = false;
-
-    LookupPair& Zakazka() { return *zakazka_; }
-    LookupPair& Dilec() { return *dilec_; }
-    LookupPair& Org() { return *org_; }
-    LookupPair& Stredisko() { return *stredisko_; }
-    LookupPair& Pro() { return *pro_; }
-
-    // "Zpět", Esc and the close button: the modal result Cancel.
+    // "Zpět", Esc and the close button.
     void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void createControls();
+    void createRecentTasks();
+    void createHeading();
     void createLookups();
+    void createNoteAndActivity();
+    void createButtons();
+    void createStatusBar();
+    void layOut();
+    void createTimers();
+
+    void load(const TaskFormInputs& inputs);
+    void setEditMode(bool editace);
+    // Fills the form with a task. keepBaseline keeps the change baseline of the loaded task.
+    void loadValues(const journal::Booking& booking, DateTime casZahajeni, bool keepBaseline);
+    // "Zahájit" while the task differs from the one loaded (or none runs), "Dokončeno" otherwise.
+    void updateStartEnabled();
+    // The selected item of the activity box: the item whose text the box shows, or -1.
+    int typCinnostiItemIndex() const;
+    // The code of the activity item idx; -1 for none or a code that is no number.
+    qint32 activityCode(int idx) const;
+    // The code of the selected activity; -1 when none is selected or its code is no number.
+    qint32 typCinnosti() const;
+
+    // Fills the order group; on the user's choice (takeReceiver) the order's receiving organisation
+    // comes along. A loaded task keeps the organisation it was booked to.
+    void refillZakazka(bool takeReceiver = true);
+    void refillDilec();
+    void refillOrg();
+    void refillStredisko();
+    void refillProjekt();
+    // Shows in the group the number and name the statement reads; both empty when it finds no row.
+    void showRow(LookupGroup& group, const QString& statement);
+
     // Runs an event handler; an error it raises goes to the host's error display and marks the
     // handler as failed, so that a handler that moved the focus stops there.
     void guarded(const std::function<void()>& handler);
     // Moves the focus to the OK button, which runs the exit handler of the control that had it.
     // False when that handler failed.
     bool focusOk();
-    void load(const TaskFormInputs& inputs);
     // The pause button's caption follows the running task.
     void showProgress();
-    // The booking as loaded, against which "Zahájit" tells a change.
-    journal::Booking baseline_;
-    // Shows in the pair the number and name the statement reads; both empty when it finds no row.
-    void showRow(LookupPair& pair, const QString& statement);
 
     TaskHost& host_;
     RunningTask& running_;
-    db::SqlSession& SQL;
+    db::SqlSession& sql_;
+    ActivityTypes activities_;
+    DateTime casZahajeni_;
+    bool editace_ = false;
+    // The booking as loaded, against which "Zahájit" tells a change.
+    journal::Booking baseline_;
     TaskOutcome outcome_ = TaskOutcome::Cancelled;
-    std::unique_ptr<LookupPair> zakazka_, dilec_, org_, stredisko_, pro_;
     bool handlerFailed_ = false;
+
+    RecentTaskList* recentTasks_ = nullptr;
+    QWidget* panel_ = nullptr;
+    QLabel* heading_ = nullptr;
+    QLabel* clockCaption_ = nullptr;
+    QLabel* clock_ = nullptr;
+    LookupGroup* projekt_ = nullptr;
+    LookupGroup* zakazka_ = nullptr;
+    LookupGroup* dilec_ = nullptr;
+    LookupGroup* org_ = nullptr;
+    LookupGroup* stredisko_ = nullptr;
+    QLabel* poznamkaCaption_ = nullptr;
+    QPlainTextEdit* poznamka_ = nullptr;
+    QGroupBox* stopwatchBox_ = nullptr;
+    QLabel* stopwatch_ = nullptr;
+    QLabel* typCinnostiCaption_ = nullptr;
+    QComboBox* typCinnostiBox_ = nullptr;
+    QAction* startAction_ = nullptr;
+    QAction* completeAction_ = nullptr;
+    QPushButton* completeButton_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    QPushButton* backButton_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QLabel* versionPanel_ = nullptr;
+    QLabel* userPanel_ = nullptr;
+    QTimer* stopwatchTimer_ = nullptr;
+    QTimer* clockTimer_ = nullptr;
 };
 
 }  // namespace korvitan::task

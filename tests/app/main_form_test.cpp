@@ -719,9 +719,10 @@ TEST_F(MainFormTest, TheRealTaskEntryFormStartsATask) {
         auto* form = qobject_cast<task::TaskForm*>(QApplication::activeModalWidget());
         if (form == nullptr) return;
         poll.stop();
-        form->ComboBoxTypCinnosti->setCurrentIndex(form->ComboBoxTypCinnosti->findText("Montáž"));
-        form->ComboBoxTypCinnosti->setEditText("Montáž");
-        form->ButtonOk->click();
+        auto* activity = form->findChild<QComboBox*>("ComboBoxTypCinnosti");
+        activity->setCurrentIndex(activity->findText("Montáž"));
+        activity->setEditText("Montáž");
+        form->findChild<QPushButton*>("ButtonOk")->click();
     });
     poll.start(10);
     MainFormServices s;

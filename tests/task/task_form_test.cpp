@@ -39,6 +39,14 @@ const QStringList kTypy = {"3=Analýza", "1=Montáž", "2=Vývoj"};
 const QString kPrerusit = pauseCaption(Progress::Running);
 const QString kPokracovat = pauseCaption(Progress::Interrupted);
 
+// A widget of the form as the user's tools find it: by its name.
+template <class W>
+W* child(const QObject& parent, const char* name) {
+    W* found = parent.findChild<W*>(QLatin1String(name));
+    if (found == nullptr) ADD_FAILURE() << "no " << name;
+    return found;
+}
+
 // Types text as the keyboard does, one character at a time (also Czech letters).
 void Type(QWidget* w, const QString& text) {
     for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
@@ -176,7 +184,7 @@ protected:
 
     static void Leave(QWidget* w, TaskForm& form) {
         w->setFocus();
-        form.ButtonStorno->setFocus();
+        child<QPushButton>(form, "ButtonStorno")->setFocus();
     }
 
     std::vector<QString> Batches() {
@@ -201,25 +209,25 @@ TEST_F(TaskFormTest, GoReturnsTheTaskOnlyWhenStartedOrSaved) {
     const Case cases[] = {
         {"Zahájit",
          [](TaskForm& f) {
-             Type(f.MemoPoznamka, "!");
-             f.ButtonOk->click();
+             Type(child<QPlainTextEdit>(f, "MemoPoznamka"), "!");
+             child<QPushButton>(f, "ButtonOk")->click();
          },
          true, true, false},
         {"Dokončeno, confirmed after No and Cancel",
          [](TaskForm& f) {
              for (const MessageButton answer : {MessageButton::No, MessageButton::Cancel}) {
                  AnswerBox(answer);
-                 f.ButtonDokonceno->click();
+                 child<QPushButton>(f, "ButtonDokonceno")->click();
                  EXPECT_TRUE(f.isVisible());
              }
              AnswerBox(MessageButton::Yes);
-             f.ButtonDokonceno->click();
+             child<QPushButton>(f, "ButtonDokonceno")->click();
          },
          true, false, true},
         {"Zpět",
          [](TaskForm& f) {
-             Type(f.MemoPoznamka, "!");
-             f.ButtonStorno->click();
+             Type(child<QPlainTextEdit>(f, "MemoPoznamka"), "!");
+             child<QPushButton>(f, "ButtonStorno")->click();
          },
          false, false, false},
         {"Esc", [](TaskForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, false, false, false},
@@ -258,15 +266,15 @@ TEST_F(TaskFormTest, GoReturnsTheTaskOnlyWhenStartedOrSaved) {
 TEST_F(TaskFormTest, ZahajitWithoutAnActivityKeepsTheFormOpen) {
     QString text, title;
     const GoOutcome o = go({}, [&](TaskForm& f) {
-        EXPECT_EQ(f.LabelStopky->text(), "0 : 00 : 00");
-        f.ComboBoxTypCinnosti->setFocus();
-        f.ComboBoxTypCinnosti->setEditText(QString());
-        Type(f.ComboBoxTypCinnosti->lineEdit(), "xyz");  // matches no activity: emptied on leaving
+        EXPECT_EQ(child<QLabel>(f, "LabelStopky")->text(), "0 : 00 : 00");
+        child<QComboBox>(f, "ComboBoxTypCinnosti")->setFocus();
+        child<QComboBox>(f, "ComboBoxTypCinnosti")->setEditText(QString());
+        Type(child<QComboBox>(f, "ComboBoxTypCinnosti")->lineEdit(), "xyz");  // matches no activity: emptied on leaving
         AnswerBox(MessageButton::OK, &text, &title);
-        f.ButtonOk->click();
+        child<QPushButton>(f, "ButtonOk")->click();
         EXPECT_TRUE(f.isVisible());
-        EXPECT_EQ(f.ComboBoxTypCinnosti->currentText(), QString());
-        f.ButtonStorno->click();
+        EXPECT_EQ(child<QComboBox>(f, "ComboBoxTypCinnosti")->currentText(), QString());
+        child<QPushButton>(f, "ButtonStorno")->click();
     });
     EXPECT_FALSE(o.result);
     EXPECT_EQ(text, QStringLiteral("Není zadán typ činnosti."));
@@ -280,10 +288,10 @@ TEST_F(TaskFormTest, SavingAnInterruptedTaskLeavesItInterrupted) {
     const GoOutcome o = go(
         running,
         [](TaskForm& f) {
-            EXPECT_EQ(f.ButtonOk->text(), QStringLiteral("Uložit"));
-            EXPECT_FALSE(f.B_Pause->isEnabled());
-            Type(f.MemoPoznamka, "!");
-            f.ButtonOk->click();
+            EXPECT_EQ(child<QPushButton>(f, "ButtonOk")->text(), QStringLiteral("Uložit"));
+            EXPECT_FALSE(child<QPushButton>(f, "B_Pause")->isEnabled());
+            Type(child<QPlainTextEdit>(f, "MemoPoznamka"), "!");
+            child<QPushButton>(f, "ButtonOk")->click();
         },
         true, kPokracovat);
     EXPECT_TRUE(o.result);
@@ -305,15 +313,15 @@ TEST_F(TaskFormTest, ZahajitAndDokoncenoFollowTheChanges) {
     unknownActivity.typ = 7;
     const Case cases[] = {
         {"running, unchanged", running, [](TaskForm&) {}, false},
-        {"one character of the note", running, [](TaskForm& f) { Type(f.MemoPoznamka, "x"); }, true},
+        {"one character of the note", running, [](TaskForm& f) { Type(child<QPlainTextEdit>(f, "MemoPoznamka"), "x"); }, true},
         {"character typed and taken back", running,
          [](TaskForm& f) {
-             Type(f.MemoPoznamka, "x");
-             QTest::keyClick(f.MemoPoznamka, Qt::Key_Backspace);
+             Type(child<QPlainTextEdit>(f, "MemoPoznamka"), "x");
+             QTest::keyClick(child<QPlainTextEdit>(f, "MemoPoznamka"), Qt::Key_Backspace);
          },
          false},
-        {"another activity", running, [](TaskForm& f) { f.ComboBoxTypCinnosti->setCurrentIndex(0); }, true},
-        {"typing into the order", running, [](TaskForm& f) { Type(f.ComboEditHEZakazka_Cislo, "1"); }, true},
+        {"another activity", running, [](TaskForm& f) { child<QComboBox>(f, "ComboBoxTypCinnosti")->setCurrentIndex(0); }, true},
+        {"typing into the order", running, [](TaskForm& f) { Type(child<LookupEdit>(f, "ComboEditHEZakazka_Cislo"), "1"); }, true},
         {"no task", noTask, [](TaskForm&) {}, true},
         {"activity missing from the list", unknownActivity, [](TaskForm&) {}, true},
     };
@@ -321,46 +329,46 @@ TEST_F(TaskFormTest, ZahajitAndDokoncenoFollowTheChanges) {
         SCOPED_TRACE(c.name);
         auto form = open(c.task);
         c.change(*form);
-        EXPECT_EQ(form->ActionZahajit->isEnabled(), c.zahajit);
-        EXPECT_EQ(form->ButtonOk->isEnabled(), c.zahajit);
-        EXPECT_EQ(form->ActionDokonceno->isEnabled(), !c.zahajit);
-        EXPECT_EQ(form->ButtonDokonceno->isEnabled(), !c.zahajit);
+        EXPECT_EQ(child<QAction>(*form, "ActionZahajit")->isEnabled(), c.zahajit);
+        EXPECT_EQ(child<QPushButton>(*form, "ButtonOk")->isEnabled(), c.zahajit);
+        EXPECT_EQ(child<QAction>(*form, "ActionDokonceno")->isEnabled(), !c.zahajit);
+        EXPECT_EQ(child<QPushButton>(*form, "ButtonDokonceno")->isEnabled(), !c.zahajit);
     }
     auto form = open(unknownActivity);
-    EXPECT_EQ(form->ComboBoxTypCinnosti->currentText(), QStringLiteral("Analýza"));  // the first one
+    EXPECT_EQ(child<QComboBox>(*form, "ComboBoxTypCinnosti")->currentText(), QStringLiteral("Analýza"));  // the first one
 }
 
 TEST_F(TaskFormTest, ALoadedTaskKeepsItsOwnOrganisation) {
     Task otherOrg = running;
     otherOrg.org = 5;  // not the receiver of order 102
     auto form = open(otherOrg);
-    EXPECT_EQ(form->idOrg_, 5);
-    EXPECT_EQ(form->ComboEditHEOrg_Cislo->text(), "1005");
-    EXPECT_FALSE(form->ActionZahajit->isEnabled());
-    EXPECT_TRUE(form->ActionDokonceno->isEnabled());
+    EXPECT_EQ(form->booking().idOrg, 5);
+    EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEOrg_Cislo")->text(), "1005");
+    EXPECT_FALSE(child<QAction>(*form, "ActionZahajit")->isEnabled());
+    EXPECT_TRUE(child<QAction>(*form, "ActionDokonceno")->isEnabled());
 }
 
 TEST_F(TaskFormTest, PauseIsSubtractedFromTheStopwatch) {
     host.question.start();
     host.clock.set(at(9, 40, 0));
     auto form = open({12, 0, 3, 0, 0, 1, "pozn", at(9, 0, 0)});
-    EXPECT_EQ(form->LabelStopky->text(), "0 : 40 : 00");
-    ASSERT_TRUE(form->B_Pause->isEnabled());
-    form->B_Pause->click();
-    EXPECT_EQ(form->B_Pause->text(), kPokracovat);
+    EXPECT_EQ(child<QLabel>(*form, "LabelStopky")->text(), "0 : 40 : 00");
+    ASSERT_TRUE(child<QPushButton>(*form, "B_Pause")->isEnabled());
+    child<QPushButton>(*form, "B_Pause")->click();
+    EXPECT_EQ(child<QPushButton>(*form, "B_Pause")->text(), kPokracovat);
     EXPECT_EQ(host.pause.casPreruseni, at(9, 40, 0));
     EXPECT_FALSE(host.question.isActive());
 
     host.clock.set(at(9, 50, 0));
     form->tickStopwatch();
-    EXPECT_EQ(form->LabelStopky->text(), "0 : 40 : 00");  // stands still while interrupted
-    form->B_Pause->click();
-    EXPECT_EQ(form->B_Pause->text(), kPrerusit);
+    EXPECT_EQ(child<QLabel>(*form, "LabelStopky")->text(), "0 : 40 : 00");  // stands still while interrupted
+    child<QPushButton>(*form, "B_Pause")->click();
+    EXPECT_EQ(child<QPushButton>(*form, "B_Pause")->text(), kPrerusit);
     EXPECT_TRUE(host.question.isActive());
 
     host.clock.set(at(10, 0, 0));
     form->tickStopwatch();
-    EXPECT_EQ(form->LabelStopky->text(), "0 : 50 : 00");
+    EXPECT_EQ(child<QLabel>(*form, "LabelStopky")->text(), "0 : 50 : 00");
     EXPECT_EQ(host.infos, (std::vector<InfoRefresh>{{true, false, true}, {true, false, false}}));
 }
 
@@ -387,11 +395,11 @@ TEST_F(TaskFormTest, LunchBreakInterruptsAtNoonAndResumesItsOwnPauseOnly) {
             host.clock.set(t.at);
             form->tickClock();
             EXPECT_EQ(pauseCaption(host.running.progress()), QString::fromUtf8(t.pauseText))
-                << form->LabelCas->text().toStdString();
-            EXPECT_EQ(form->B_Pause->text(), QString::fromUtf8(t.pauseText));
-            EXPECT_EQ(host.running.interruptedAutomatically(), t.automatic) << form->LabelCas->text().toStdString();
+                << child<QLabel>(*form, "LabelCas")->text().toStdString();
+            EXPECT_EQ(child<QPushButton>(*form, "B_Pause")->text(), QString::fromUtf8(t.pauseText));
+            EXPECT_EQ(host.running.interruptedAutomatically(), t.automatic) << child<QLabel>(*form, "LabelCas")->text().toStdString();
         }
-        EXPECT_EQ(form->LabelCas->text(), "12:30:00");
+        EXPECT_EQ(child<QLabel>(*form, "LabelCas")->text(), "12:30:00");
         if (pauseText == kPrerusit) {
             EXPECT_NEAR(host.pause.dobaPreruseni, 1800 * kOneSecond, 1e-9);  // the lunch break, once
         } else {
@@ -415,82 +423,82 @@ TEST_F(TaskFormTest, TypedOrderResolvesWithItsOrganisation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         auto form = open({});
-        form->ComboEditHEZakazka_Cislo->setFocus();
-        Type(form->ComboEditHEZakazka_Cislo, c.typed);
-        Leave(form->ComboEditHEZakazka_Cislo, *form);
-        EXPECT_EQ(form->idZakazka_, c.id);
-        EXPECT_EQ(form->ComboEditHEZakazka_Nazev->text(), QString::fromUtf8(c.name));
-        EXPECT_EQ(form->idOrg_, c.org);
-        EXPECT_EQ(form->ComboEditHEOrg_Cislo->text(), c.orgNumber);
+        child<LookupEdit>(*form, "ComboEditHEZakazka_Cislo")->setFocus();
+        Type(child<LookupEdit>(*form, "ComboEditHEZakazka_Cislo"), c.typed);
+        Leave(child<LookupEdit>(*form, "ComboEditHEZakazka_Cislo"), *form);
+        EXPECT_EQ(form->booking().idZakazka, c.id);
+        EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEZakazka_Nazev")->text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(form->booking().idOrg, c.org);
+        EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEOrg_Cislo")->text(), c.orgNumber);
         EXPECT_TRUE(host.errors.isEmpty());
 
         // Typing into the name forgets the order but not its organisation.
-        Type(form->ComboEditHEZakazka_Nazev, "x");
-        EXPECT_EQ(form->idZakazka_, 0);
-        EXPECT_EQ(form->ComboEditHEZakazka_Cislo->text(), QString());
-        EXPECT_EQ(form->idOrg_, c.org);
+        Type(child<LookupEdit>(*form, "ComboEditHEZakazka_Nazev"), "x");
+        EXPECT_EQ(form->booking().idZakazka, 0);
+        EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEZakazka_Cislo")->text(), QString());
+        EXPECT_EQ(form->booking().idOrg, c.org);
     }
 }
 
 TEST_F(TaskFormTest, AProjectLimitsTheOrdersAndEmptiesTheOrder) {
     auto form = open({30, 0, 0, 0, 0, 1, "", {}});
-    ASSERT_EQ(form->ComboEditHEZakazka_Cislo->text(), "300");
+    ASSERT_EQ(child<LookupEdit>(*form, "ComboEditHEZakazka_Cislo")->text(), "300");
 
     AnswerDialog(2);
-    form->ComboEditHEPro_Cislo->buttonClick();
-    EXPECT_EQ(form->idPro_, 2);
-    EXPECT_EQ(form->ComboEditHEPro_nazev->text(), QStringLiteral("Dodávka dopravníků Žďár"));
-    EXPECT_EQ(form->idZakazka_, 0);
-    EXPECT_EQ(form->ComboEditHEZakazka_Cislo->text(), QString());
-    EXPECT_EQ(form->ComboEditHEZakazka_Nazev->text(), QString());
+    child<LookupEdit>(*form, "ComboEditHEPro_Cislo")->buttonClick();
+    EXPECT_EQ(form->booking().idProjekt, 2);
+    EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEPro_nazev")->text(), QStringLiteral("Dodávka dopravníků Žďár"));
+    EXPECT_EQ(form->booking().idZakazka, 0);
+    EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEZakazka_Cislo")->text(), QString());
+    EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEZakazka_Nazev")->text(), QString());
 
     std::vector<int> listed;
     AnswerDialog(22, &listed);
     sim->clearBatches();
-    form->ComboEditHEZakazka_Cislo->buttonClick();
+    child<LookupEdit>(*form, "ComboEditHEZakazka_Cislo")->buttonClick();
     EXPECT_EQ(listed, (std::vector<int>{20, 22}));  // the open children of P-200
     ASSERT_FALSE(Batches().empty());
     EXPECT_EQ(Batches().front(),
               "SELECT Z.ID, Z.CisloZakazky, Z.Nazev, CO.Firma FROM TabZakazka Z LEFT OUTER JOIN TabCisOrg CO ON "
               "(CO.CisloOrg=Z.Prijemce)  WHERE Z.JeProjekt=0 AND Z.Ukonceno=0 AND NadrizenaZak=(select CisloZakazky "
               "from TabZakazka where ID=2) ORDER BY CisloZakazky\r\n");
-    EXPECT_EQ(form->idZakazka_, 22);
-    EXPECT_EQ(form->idPro_, 2);  // the order keeps the project
+    EXPECT_EQ(form->booking().idZakazka, 22);
+    EXPECT_EQ(form->booking().idProjekt, 2);  // the order keeps the project
 
     // Typed text resolves among the children too: 100 belongs to P-100.
     Activate(*form);
-    form->ComboEditHEZakazka_Cislo->setFocus();
-    form->ComboEditHEZakazka_Cislo->clear();
-    Type(form->ComboEditHEZakazka_Cislo, "100");
+    child<LookupEdit>(*form, "ComboEditHEZakazka_Cislo")->setFocus();
+    child<LookupEdit>(*form, "ComboEditHEZakazka_Cislo")->clear();
+    Type(child<LookupEdit>(*form, "ComboEditHEZakazka_Cislo"), "100");
     AnswerDialog(0, &listed);  // not found: the dialog opens with the text, and is cancelled
-    Leave(form->ComboEditHEZakazka_Cislo, *form);
-    EXPECT_EQ(form->idZakazka_, 0);
+    Leave(child<LookupEdit>(*form, "ComboEditHEZakazka_Cislo"), *form);
+    EXPECT_EQ(form->booking().idZakazka, 0);
     EXPECT_TRUE(listed.empty());
 }
 
 TEST_F(TaskFormTest, OtherLookups) {
     auto form = open({});
     // A cost centre not flagged for booking resolves when typed.
-    Type(form->ComboEditHEStredisko_Cislo, "400");
-    form->Stredisko().exit(form->ComboEditHEStredisko_Cislo);
-    EXPECT_EQ(form->idStredisko_, 6);
-    EXPECT_EQ(form->ComboEditHEStredisko_Nazev->text(), QStringLiteral("Sklad"));
+    Type(child<LookupEdit>(*form, "ComboEditHEStredisko_Cislo"), "400");
+    Leave(child<LookupEdit>(*form, "ComboEditHEStredisko_Cislo"), *form);
+    EXPECT_EQ(form->booking().idStredisko, 6);
+    EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEStredisko_Nazev")->text(), QStringLiteral("Sklad"));
 
     // The order-name dialog filters and sorts by the order's name.
     std::vector<int> listed;
     AnswerDialog(11, &listed);
-    Type(form->ComboEditHEZakazka_Nazev, "hydr");
-    form->ComboEditHEZakazka_Nazev->buttonClick();
+    Type(child<LookupEdit>(*form, "ComboEditHEZakazka_Nazev"), "hydr");
+    child<LookupEdit>(*form, "ComboEditHEZakazka_Nazev")->buttonClick();
     EXPECT_TRUE(host.errors.isEmpty());
     EXPECT_EQ(listed, std::vector<int>{11});
-    EXPECT_EQ(form->idZakazka_, 11);
-    EXPECT_EQ(form->ComboEditHEZakazka_Cislo->text(), "101");
+    EXPECT_EQ(form->booking().idZakazka, 11);
+    EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEZakazka_Cislo")->text(), "101");
 
     // A server error is reported and leaves the pair unresolved.
-    Type(form->ComboEditHEOrg_Cislo, "Beneš");
-    emit form->ComboEditHEOrg_Cislo->left();
+    Type(child<LookupEdit>(*form, "ComboEditHEOrg_Cislo"), "Beneš");
+    emit child<LookupEdit>(*form, "ComboEditHEOrg_Cislo")->left();
     EXPECT_EQ(host.errors.size(), 1);
-    EXPECT_EQ(form->idOrg_, 0);
+    EXPECT_EQ(form->booking().idOrg, 0);
 }
 
 TEST_F(TaskFormTest, ActivityCompletesOnLeaving) {
@@ -502,12 +510,12 @@ TEST_F(TaskFormTest, ActivityCompletesOnLeaving) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         auto form = open({});
-        form->ComboBoxTypCinnosti->setFocus();
-        form->ComboBoxTypCinnosti->setEditText(QString());
-        Type(form->ComboBoxTypCinnosti->lineEdit(), QString::fromUtf8(c.typed));
-        form->MemoPoznamka->setFocus();
-        EXPECT_EQ(form->ComboBoxTypCinnosti->currentText(), QString::fromUtf8(c.result));
-        EXPECT_EQ(form->typCinnosti(), *c.result ? getNameOfValue(kTypy, c.result).toInt() : -1);
+        child<QComboBox>(*form, "ComboBoxTypCinnosti")->setFocus();
+        child<QComboBox>(*form, "ComboBoxTypCinnosti")->setEditText(QString());
+        Type(child<QComboBox>(*form, "ComboBoxTypCinnosti")->lineEdit(), QString::fromUtf8(c.typed));
+        child<QPlainTextEdit>(*form, "MemoPoznamka")->setFocus();
+        EXPECT_EQ(child<QComboBox>(*form, "ComboBoxTypCinnosti")->currentText(), QString::fromUtf8(c.result));
+        EXPECT_EQ(form->booking().typCinnosti, *c.result ? getNameOfValue(kTypy, c.result).toInt() : -1);
     }
 }
 
@@ -523,18 +531,18 @@ TEST_F(TaskFormTest, RecentTasksNewestDistinctFirst) {
     };
     {
         auto empty = open({});
-        EXPECT_EQ(empty->ListBoxZaznamy->count(), 0);
-        EXPECT_EQ(empty->ListBoxZaznamy->horizontalExtent(), 5);
+        EXPECT_EQ(child<RecentTaskList>(*empty, "ListBoxZaznamy")->count(), 0);
+        EXPECT_EQ(child<RecentTaskList>(*empty, "ListBoxZaznamy")->horizontalExtent(), 5);
     }
     for (int typ = 1; typ <= 12; ++typ) start(typ);
     start(3);  // again: moves to the top
 
     auto form = open({});
     std::vector<int> typy;
-    for (int r = 0; r < form->ListBoxZaznamy->count(); ++r) typy.push_back(form->ListBoxZaznamy->entry(r)->typCinnosti);
+    for (int r = 0; r < child<RecentTaskList>(*form, "ListBoxZaznamy")->count(); ++r) typy.push_back(child<RecentTaskList>(*form, "ListBoxZaznamy")->entry(r)->typCinnosti);
     EXPECT_EQ(typy, (std::vector<int>{3, 12, 11, 10, 9, 8, 7, 6, 5, 4}));
-    EXPECT_EQ(form->ListBoxZaznamy->item(0)->text(), QStringLiteral("- Analýza  POZN: úkol 3"));
-    EXPECT_GT(form->ListBoxZaznamy->horizontalExtent(), 5);
+    EXPECT_EQ(child<RecentTaskList>(*form, "ListBoxZaznamy")->item(0)->text(), QStringLiteral("- Analýza  POZN: úkol 3"));
+    EXPECT_GT(child<RecentTaskList>(*form, "ListBoxZaznamy")->horizontalExtent(), 5);
 }
 
 TEST_F(TaskFormTest, DoubleClickLoadsProjectFirstThenTheRest) {
@@ -544,19 +552,19 @@ TEST_F(TaskFormTest, DoubleClickLoadsProjectFirstThenTheRest) {
     j.startTask({12, 2, 3, 4, 1, 1, "pozn"}, pause, casVarovaniZmena);
 
     auto form = open({});
-    ASSERT_EQ(form->ListBoxZaznamy->count(), 1);
-    form->ListBoxZaznamy->setCurrentRow(0);
+    ASSERT_EQ(child<RecentTaskList>(*form, "ListBoxZaznamy")->count(), 1);
+    child<RecentTaskList>(*form, "ListBoxZaznamy")->setCurrentRow(0);
     form->takeRecentTask();
     EXPECT_TRUE(host.errors.isEmpty());
-    EXPECT_EQ(form->idPro_, 1);
-    EXPECT_EQ(form->idZakazka_, 12);
-    EXPECT_EQ(form->idKmenZbozi_, 2);
-    EXPECT_EQ(form->idOrg_, 3);
-    EXPECT_EQ(form->idStredisko_, 4);
-    EXPECT_EQ(form->ComboEditHEDilec_Nazev->text(), QStringLiteral("Píst hydraulický Ø 80"));
-    EXPECT_EQ(form->MemoPoznamka->toPlainText(), "pozn");
-    EXPECT_EQ(form->ComboBoxTypCinnosti->currentText(), QStringLiteral("Montáž"));
-    EXPECT_EQ(form->typCinnosti(), 1);
+    EXPECT_EQ(form->booking().idProjekt, 1);
+    EXPECT_EQ(form->booking().idZakazka, 12);
+    EXPECT_EQ(form->booking().idKmenZbozi, 2);
+    EXPECT_EQ(form->booking().idOrg, 3);
+    EXPECT_EQ(form->booking().idStredisko, 4);
+    EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEDilec_Nazev")->text(), QStringLiteral("Píst hydraulický Ø 80"));
+    EXPECT_EQ(child<QPlainTextEdit>(*form, "MemoPoznamka")->toPlainText(), "pozn");
+    EXPECT_EQ(child<QComboBox>(*form, "ComboBoxTypCinnosti")->currentText(), QStringLiteral("Montáž"));
+    EXPECT_EQ(form->booking().typCinnosti, 1);
 }
 
 // Notes stored with CR LF (as the journal writes them and other programs expect) come back as plain
@@ -569,12 +577,12 @@ TEST_F(TaskFormTest, NotesWithWindowsLineEndsShowAsPlainLineBreaks) {
     sql.selectFirstRow("SELECT Poznamka FROM GTabExtEvidenceUkolu", {stored});
     ASSERT_EQ(stored.toString(), "první\r\ndruhá\r\n\r\ntřetí");
     auto form = open({});
-    ASSERT_EQ(form->ListBoxZaznamy->count(), 1);
-    EXPECT_EQ(form->ListBoxZaznamy->item(0)->text(), QStringLiteral("- Montáž  POZN: první\ndruhá\n\ntřetí"));
-    form->ListBoxZaznamy->setCurrentRow(0);
+    ASSERT_EQ(child<RecentTaskList>(*form, "ListBoxZaznamy")->count(), 1);
+    EXPECT_EQ(child<RecentTaskList>(*form, "ListBoxZaznamy")->item(0)->text(), QStringLiteral("- Montáž  POZN: první\ndruhá\n\ntřetí"));
+    child<RecentTaskList>(*form, "ListBoxZaznamy")->setCurrentRow(0);
     form->takeRecentTask();
-    EXPECT_EQ(form->MemoPoznamka->toPlainText(), "první\ndruhá\n\ntřetí");
-    EXPECT_EQ(form->MemoPoznamka->document()->blockCount(), 4);
+    EXPECT_EQ(child<QPlainTextEdit>(*form, "MemoPoznamka")->toPlainText(), "první\ndruhá\n\ntřetí");
+    EXPECT_EQ(child<QPlainTextEdit>(*form, "MemoPoznamka")->document()->blockCount(), 4);
 }
 
 // A recent task without an organisation takes the one its order brings, or none, and never opens
@@ -607,15 +615,15 @@ TEST_F(TaskFormTest, ARecentTaskWithoutAnOrganisationOpensNoDialog) {
         DateTime casVarovaniZmena;
         journal::Journal(sql).startTask({c.zakazka, 0, 0, 0, 0, 1, "pozn"}, pause, casVarovaniZmena);
         auto form = open(c.shown);
-        ASSERT_EQ(form->ListBoxZaznamy->count(), 1);
-        form->ListBoxZaznamy->setCurrentRow(0);
+        ASSERT_EQ(child<RecentTaskList>(*form, "ListBoxZaznamy")->count(), 1);
+        child<RecentTaskList>(*form, "ListBoxZaznamy")->setCurrentRow(0);
         dialogs = 0;
         form->takeRecentTask();
         EXPECT_EQ(dialogs, 0);
-        EXPECT_EQ(form->idZakazka_, c.zakazka);
-        EXPECT_EQ(form->idOrg_, c.org);
-        EXPECT_EQ(form->ComboEditHEOrg_Cislo->text().isEmpty(), c.org == 0);
-        EXPECT_EQ(form->ComboEditHEOrg_Nazev->text().isEmpty(), c.org == 0);
+        EXPECT_EQ(form->booking().idZakazka, c.zakazka);
+        EXPECT_EQ(form->booking().idOrg, c.org);
+        EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEOrg_Cislo")->text().isEmpty(), c.org == 0);
+        EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEOrg_Nazev")->text().isEmpty(), c.org == 0);
     }
 }
 
@@ -642,7 +650,7 @@ TEST_F(TaskFormTest, TheSummaryIsWhatTheFormShows) {
         }
         const journal::TaskSummary summary = form->summary();
         EXPECT_EQ(summary.userLine, QStringLiteral("Uživatel: Jana Dvořáková"));
-        EXPECT_EQ(summary.typCinnosti, form->ComboBoxTypCinnosti->currentText());
+        EXPECT_EQ(summary.typCinnosti, child<QComboBox>(*form, "ComboBoxTypCinnosti")->currentText());
         EXPECT_FALSE(summary.typCinnosti.isEmpty());
         for (const Field& f : fields) {
             EXPECT_EQ((summary.*f.object).number, QString(f.number) + "#");
@@ -656,11 +664,11 @@ TEST_F(TaskFormTest, TheSummaryIsWhatTheFormShows) {
 TEST_F(TaskFormTest, TheOpenFormFollowsTheMainFormsRequests) {
     const GoOutcome o = go(running, [this](TaskForm& f) {
         EXPECT_TRUE(f.isTiming());
-        EXPECT_TRUE(f.B_Pause->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(f, "B_Pause")->isEnabled());
         host.running.setPauseAllowed(false);
         f.setPauseAndEditMode(true);
-        EXPECT_FALSE(f.B_Pause->isEnabled());
-        EXPECT_EQ(f.ButtonOk->text(), QStringLiteral("Uložit"));
+        EXPECT_FALSE(child<QPushButton>(f, "B_Pause")->isEnabled());
+        EXPECT_EQ(child<QPushButton>(f, "ButtonOk")->text(), QStringLiteral("Uložit"));
         EXPECT_EQ(f.summary().userLine, QStringLiteral("Uživatel: Jana Dvořáková"));
         f.reject();
     });
@@ -720,16 +728,16 @@ TEST_F(TaskFormTest, AwkwardTextIsTakenLiterally) {
         SCOPED_TRACE(c.text.left(60).toStdString());
         if (c.path == OrgName) {
             auto form = open({});
-            Type(form->ComboEditHEOrg_Nazev, c.text);
-            Leave(form->ComboEditHEOrg_Nazev, *form);
-            EXPECT_EQ(form->idOrg_, c.org);
+            Type(child<LookupEdit>(*form, "ComboEditHEOrg_Nazev"), c.text);
+            Leave(child<LookupEdit>(*form, "ComboEditHEOrg_Nazev"), *form);
+            EXPECT_EQ(form->booking().idOrg, c.org);
             EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
             continue;
         }
         // Pasted into the note and started.
         const GoOutcome o = go(running, [&c](TaskForm& f) {
-            f.MemoPoznamka->setPlainText(c.text);
-            f.ButtonOk->click();
+            child<QPlainTextEdit>(f, "MemoPoznamka")->setPlainText(c.text);
+            child<QPushButton>(f, "ButtonOk")->click();
         });
         ASSERT_TRUE(o.result);
         EXPECT_EQ(o.task.poznamka, c.text);
@@ -748,7 +756,7 @@ TEST_F(TaskFormTest, AwkwardTextIsTakenLiterally) {
         // And shown again when the form opens with it.
         auto form = open({loaded.booking.idZakazka, 0, loaded.booking.idOrg, 0, 0, loaded.booking.typCinnosti, loaded.booking.poznamka,
                           loaded.casZahajeni});
-        EXPECT_EQ(form->MemoPoznamka->toPlainText(), c.text);
+        EXPECT_EQ(child<QPlainTextEdit>(*form, "MemoPoznamka")->toPlainText(), c.text);
     }
     EXPECT_TRUE(sql.objectExists("TabCisOrg"));
     EXPECT_TRUE(sql.objectExists("GTabExtEvidenceUkolu"));
