@@ -102,12 +102,13 @@ int main(int argc, char** argv) {
     SqlSession sql;
     QString error;
     if (!sql.open("bench", error, QString::fromStdString(sim.serverName()), "KorvitanDemo", "demo", "demo",
-                           false)) {
+                  false)) {
         std::fprintf(stderr, "cannot connect: %s\n", qPrintable(error));
         return 1;
     }
     std::printf("Filling %d rows...\n", rowCount);
-    sql.execScript("CREATE TABLE BenchRows (ID int NOT NULL, Nazev nvarchar(60) NULL, Poznamka nvarchar(100) NULL)");
+    sql.execScript(
+        "CREATE TABLE BenchRows (ID int NOT NULL, Nazev nvarchar(60) NULL, Poznamka nvarchar(100) NULL)");
     for (int start = 0; start < rowCount; start += 1000) {
         QString insert = "INSERT INTO BenchRows (ID, Nazev, Poznamka) VALUES ";
         for (int i = start; i < std::min(rowCount, start + 1000); ++i)
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
 
     SessionPool pool(8);
     if (!pool.open("bench", error, QString::fromStdString(sim.serverName()), "KorvitanDemo", "demo", "demo",
-                            false)) {
+                   false)) {
         std::fprintf(stderr, "pool cannot connect: %s\n", qPrintable(error));
         return 1;
     }

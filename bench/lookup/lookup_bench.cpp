@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     db::SqlSession sql;
     QString error;
     if (!sql.open("bench", error, QString::fromStdString(sim.serverName()), "KorvitanDemo", "demo", "demo",
-                           false)) {
+                  false)) {
         std::fprintf(stderr, "cannot connect: %s\n", qPrintable(error));
         return 1;
     }

@@ -4,7 +4,8 @@
 
 namespace korvitan::app {
 
-bool deliverGuarded(const std::function<bool()>& deliver, const DescribeError& describe, const ShowError& show) {
+bool deliverGuarded(const std::function<bool()>& deliver, const DescribeError& describe,
+                    const ShowError& show) {
     try {
         return deliver();
     } catch (...) {

@@ -15,7 +15,8 @@ using DescribeError = std::function<QString(const std::exception_ptr&)>;
 using ShowError = std::function<void(const QString&)>;
 
 // Runs deliver; an exception it throws is described and shown, and counts as handled.
-bool deliverGuarded(const std::function<bool()>& deliver, const DescribeError& describe, const ShowError& show);
+bool deliverGuarded(const std::function<bool()>& deliver, const DescribeError& describe,
+                    const ShowError& show);
 
 class GuardedApplication : public QApplication {
 public:

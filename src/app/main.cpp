@@ -79,7 +79,9 @@ int main(int argc, char* argv[]) {
                      &korvitan::app::MainForm::closeForm);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainForm, &korvitan::app::MainForm::closeForm);
     app.setErrorHandling(
-        [&mainForm](const std::exception_ptr& error) { return korvitan::db::userErrorText(error, mainForm.Session()); },
+        [&mainForm](const std::exception_ptr& error) {
+            return korvitan::db::userErrorText(error, mainForm.Session());
+        },
         [](const QString& text) {
             korvitan::messageDlgCZ(text, korvitan::MessageType::Error, korvitan::MessageButton::OK);
         });

@@ -123,8 +123,9 @@ void MainForm::loadConnectionIni() {
     serverName_ = trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("Server")));
     databaseName_ = trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("DBName")));
     session_.setDriverName(trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("Driver"))));
-    session_.setEncryption({trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("Encrypt"))),
-                       trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("TrustServerCertificate")))});
+    session_.setEncryption(
+        {trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("Encrypt"))),
+         trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("TrustServerCertificate")))});
     const QString timeout = trim(ini.readString(QStringLiteral("Pripojeni"), QStringLiteral("QueryTimeout")));
     bool ok = true;
     const int seconds = timeout.isEmpty() ? db::kDefaultQueryTimeoutSeconds : timeout.toInt(&ok);
@@ -209,11 +210,12 @@ void MainForm::loadUserCfg() {
     employeeId_ = 0;
     try {
         const std::unique_ptr<db::SqlQuery> q = session_.createQuery();
-        q->lines << QStringLiteral("SELECT E._KodCinnosti, E._InfoPovolit, E._InfoZobrAutomaticky, E._InfoAlwaysOnTop, "
-                                   "E._VarovaniProdleva, E._VarovaniVyberZakazky, CZ.ID \r"
-                                   "  FROM TabCisZam CZ \r"
-                                   "    LEFT OUTER JOIN TabCisZam_Ext E ON (E.ID=CZ.ID) \r"
-                                   "  WHERE CZ.LoginId=SUSER_SNAME() ");
+        q->lines << QStringLiteral(
+            "SELECT E._KodCinnosti, E._InfoPovolit, E._InfoZobrAutomaticky, E._InfoAlwaysOnTop, "
+            "E._VarovaniProdleva, E._VarovaniVyberZakazky, CZ.ID \r"
+            "  FROM TabCisZam CZ \r"
+            "    LEFT OUTER JOIN TabCisZam_Ext E ON (E.ID=CZ.ID) \r"
+            "  WHERE CZ.LoginId=SUSER_SNAME() ");
         q->open();
         kodCinnosti_ = q->get(u"_KodCinnosti", 0);
         settings_.infoPovolit_ = q->get(u"_InfoPovolit", false);
@@ -244,7 +246,8 @@ void MainForm::initAfterLogin() {
 
 void MainForm::loadActivityTypes() {
     activityTypes_ = task::ActivityTypes::fromIniSection(
-        IniFile(services_.iniPath).readSectionValues(QStringLiteral("TypyCinnosti_") + QString::number(kodCinnosti_)));
+        IniFile(services_.iniPath)
+            .readSectionValues(QStringLiteral("TypyCinnosti_") + QString::number(kodCinnosti_)));
 }
 
 void MainForm::openTaskEntry(bool forEditing) {
@@ -258,7 +261,8 @@ void MainForm::openTaskEntry(bool forEditing) {
             entry.setPauseAndEditMode(forEditing);
             return;
         }
-        const TaskEntryResult result = entry.run(*this, *running_, session_, {userFullName_, activityTypes_, forEditing});
+        const TaskEntryResult result =
+            entry.run(*this, *running_, session_, {userFullName_, activityTypes_, forEditing});
         switch (result.outcome) {
             case task::TaskOutcome::Completed:
                 closeOpenTask(true);
@@ -267,14 +271,9 @@ void MainForm::openTaskEntry(bool forEditing) {
                 // The form opens at once, empty, for the next task.
                 openTaskEntry();
                 break;
-            case task::TaskOutcome::Saved:
-                updateOpenTask(result.booking);
-                break;
-            case task::TaskOutcome::Started:
-                startTask(result.booking);
-                break;
-            case task::TaskOutcome::Cancelled:
-                break;
+            case task::TaskOutcome::Saved: updateOpenTask(result.booking); break;
+            case task::TaskOutcome::Started: startTask(result.booking); break;
+            case task::TaskOutcome::Cancelled: break;
         }
     });
 }
@@ -283,7 +282,9 @@ void MainForm::refreshInfo(const journal::TaskSummary* summary, bool zahajeni) {
     if (infoWindow_) infoWindow_->refreshInfo(summary, zahajeni);
 }
 
-void MainForm::showError(const QString& text) { services_.message(text, MessageType::Error, MessageButton::OK); }
+void MainForm::showError(const QString& text) {
+    services_.message(text, MessageType::Error, MessageButton::OK);
+}
 
 void MainForm::createJournalTable() { journal_->createJournalTable(); }
 
@@ -350,7 +351,8 @@ void MainForm::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (...) {
-        services_.message(db::userErrorText(std::current_exception(), session_), MessageType::Error, MessageButton::OK);
+        services_.message(db::userErrorText(std::current_exception(), session_), MessageType::Error,
+                          MessageButton::OK);
     }
 }
 
@@ -370,7 +372,8 @@ void MainForm::askStillWorking() {
     // The other question is on screen: try a full interval later.
     if (warningWindow_->isVisible()) return;
     running_->reminderTimer().stop();
-    warningWindow_->setQuestion(QStringLiteral("Stále rozpracováno?"), infoWindow_ ? infoWindow_->infoText() : QString());
+    warningWindow_->setQuestion(QStringLiteral("Stále rozpracováno?"),
+                                infoWindow_ ? infoWindow_->infoText() : QString());
     if (warningWindow_->exec() == QDialog::Accepted)
         armIfSet(running_->reminderTimer());  // the interval may have become 0 while the question was open
     else

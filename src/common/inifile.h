@@ -25,7 +25,8 @@ inline constexpr char kSystemCodePage[] = "System";
 class IniFile {
 public:
     explicit IniFile(const QString& path, const QByteArray& ansiCodePage = defaultAnsiCodePage());
-    static IniFile fromBytes(const QByteArray& content, const QByteArray& ansiCodePage = defaultAnsiCodePage());
+    static IniFile fromBytes(const QByteArray& content,
+                             const QByteArray& ansiCodePage = defaultAnsiCodePage());
 
     // The value of the first occurrence of the key, trimmed; fallback when it is missing.
     QString readString(const QString& section, const QString& key, const QString& fallback = {}) const;

@@ -25,7 +25,8 @@ std::unique_ptr<QMessageBox> createMessageDlgCZ(const QString& msg, MessageType 
                                                 QWidget* parent = nullptr);
 
 // Shows the box modally and returns the button that closed it.
-MessageButton messageDlgCZ(const QString& msg, MessageType type, MessageButtons buttons, QWidget* parent = nullptr);
+MessageButton messageDlgCZ(const QString& msg, MessageType type, MessageButtons buttons,
+                           QWidget* parent = nullptr);
 
 // Our button that a standard button stands for; none for others.
 MessageButton messageButtonOf(QMessageBox::StandardButton button);

@@ -37,7 +37,9 @@ QString withLfLineBreaks(const QString& s) {
     return result;
 }
 
-QString withCrLfLineBreaks(const QString& s) { return withLfLineBreaks(s).replace(u'\n', QStringLiteral("\r\n")); }
+QString withCrLfLineBreaks(const QString& s) {
+    return withLfLineBreaks(s).replace(u'\n', QStringLiteral("\r\n"));
+}
 
 QString nQuotedStr(const QString& s) {
     QString escaped = s;

@@ -19,9 +19,10 @@ bool TrayActivation::opens(QSystemTrayIcon::ActivationReason reason, qint64 msec
 QtTrayIcon::QtTrayIcon(const QIcon& icon, TrayKind kind)
     : icon_(std::make_unique<QSystemTrayIcon>(icon)), activation_(kind, QApplication::doubleClickInterval()) {
     clock_.start();
-    QObject::connect(icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (activation_.opens(reason, clock_.elapsed()) && activate_) activate_();
-    });
+    QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (activation_.opens(reason, clock_.elapsed()) && activate_) activate_();
+                     });
 }
 
 QtTrayIcon::~QtTrayIcon() = default;

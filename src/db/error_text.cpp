@@ -62,7 +62,8 @@ ErrorKind kindOf(const DatabaseError& e, ErrorPhase phase) {
     return ErrorKind::Client;
 }
 
-QString userErrorText(const DatabaseError& e, ErrorPhase phase, const ConnectionParams& where, int timeoutSeconds) {
+QString userErrorText(const DatabaseError& e, ErrorPhase phase, const ConnectionParams& where,
+                      int timeoutSeconds) {
     QString first;
     switch (kindOf(e, phase)) {
         case ErrorKind::Own: return e.message();

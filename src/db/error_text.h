@@ -31,7 +31,8 @@ bool isServerMessage(const Diagnostic& d);
 ErrorKind kindOf(const DatabaseError& e, ErrorPhase phase);
 
 // timeoutSeconds: the limit that expired (the login's while connecting, the query's while working).
-QString userErrorText(const DatabaseError& e, ErrorPhase phase, const ConnectionParams& where, int timeoutSeconds);
+QString userErrorText(const DatabaseError& e, ErrorPhase phase, const ConnectionParams& where,
+                      int timeoutSeconds);
 // For an error raised while working on the session: a database error as above, any other exception
 // (out of memory, a library's error) with a Czech text.
 QString userErrorText(const std::exception_ptr& error, const SqlSession& session);

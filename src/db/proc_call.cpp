@@ -33,7 +33,8 @@ QString renderVariant(const Variant& v) {
         case Variant::Type::Currency: return floatToSqlText(v.toDouble());
         case Variant::Type::Boolean: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
         case Variant::Type::DateTime:
-            return u'\'' + toQDateTime(v.toDateTime()).toString(QStringLiteral("yyyyMMdd HH:mm:ss.zzz")) + u'\'';
+            return u'\'' + toQDateTime(v.toDateTime()).toString(QStringLiteral("yyyyMMdd HH:mm:ss.zzz")) +
+                   u'\'';
         case Variant::Type::Text: return nQuotedStr(v.toString());
     }
     return QStringLiteral("NULL");

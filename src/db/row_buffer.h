@@ -22,7 +22,9 @@ public:
 
     const std::vector<ColumnInfo>& columns() const { return columns_; }
     qsizetype columnCount() const { return static_cast<qsizetype>(columns_.size()); }
-    qsizetype rowCount() const { return columns_.empty() ? 0 : static_cast<qsizetype>(cells_.size()) / columnCount(); }
+    qsizetype rowCount() const {
+        return columns_.empty() ? 0 : static_cast<qsizetype>(cells_.size()) / columnCount();
+    }
     const Variant& at(qsizetype row, qsizetype column) const {
         return cells_[static_cast<size_t>(row * columnCount() + column)];
     }

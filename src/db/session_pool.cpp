@@ -9,7 +9,8 @@ namespace korvitan::db {
 namespace {
 
 DatabaseError connectionLostError() {
-    return DatabaseError::simple(10005, 16, 255, 0, QStringLiteral("Connection to database lost (MultiThreadSQL)."),
+    return DatabaseError::simple(10005, 16, 255, 0,
+                                 QStringLiteral("Connection to database lost (MultiThreadSQL)."),
                                  QStringLiteral("08S01"));
 }
 
@@ -36,8 +37,9 @@ SessionPool::SessionPool(int size) {
 
 SessionPool::~SessionPool() = default;
 
-bool SessionPool::open(const QString& applicationName, QString& error, const QString& server, const QString& database,
-                       const QString& user, const QString& password, bool windowsAuthentication) {
+bool SessionPool::open(const QString& applicationName, QString& error, const QString& server,
+                       const QString& database, const QString& user, const QString& password,
+                       bool windowsAuthentication) {
     applicationName_ = applicationName;
     server_ = server;
     database_ = database;
@@ -46,8 +48,8 @@ bool SessionPool::open(const QString& applicationName, QString& error, const QSt
     windowsAuthentication_ = windowsAuthentication;
     close();
     if (sessions_.empty()) return false;
-    return sessions_.front()->open(applicationName_ + QStringLiteral("_1"), error, server_, database_, user_, password_,
-                               windowsAuthentication_);
+    return sessions_.front()->open(applicationName_ + QStringLiteral("_1"), error, server_, database_, user_,
+                                   password_, windowsAuthentication_);
 }
 
 void SessionPool::close() {
@@ -57,8 +59,8 @@ void SessionPool::close() {
 bool SessionPool::lend(SqlSession& session, int position, quint32 threadId, const QString& signature) {
     if (!session.isOpen()) {
         QString error;
-        if (!session.open(applicationName_ + u'_' + QString::number(position), error, server_, database_, user_,
-                          password_, windowsAuthentication_))
+        if (!session.open(applicationName_ + u'_' + QString::number(position), error, server_, database_,
+                          user_, password_, windowsAuthentication_))
             return false;
     }
     ++session.inUse_;

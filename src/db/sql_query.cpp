@@ -42,8 +42,9 @@ qsizetype SqlQuery::columnIndex(QStringView column) const {
         found = i;
     }
     if (found < 0)
-        throw DatabaseError::ownError(active_ ? QStringLiteral("The result has no column %1.").arg(column)
-                                              : QStringLiteral("Column %1 read from a query that is not open.").arg(column));
+        throw DatabaseError::ownError(
+            active_ ? QStringLiteral("The result has no column %1.").arg(column)
+                    : QStringLiteral("Column %1 read from a query that is not open.").arg(column));
     return found;
 }
 
@@ -52,13 +53,20 @@ T SqlQuery::get(QStringView column, T fallback) const {
     const Field field = fields(columnIndex(column));
     if (field.isNull()) return fallback;
     const Variant& value = field.asVariant();
-    if constexpr (std::same_as<T, qint32>) return value.toInt();
-    else if constexpr (std::same_as<T, qint64>) return value.toInt64();
-    else if constexpr (std::same_as<T, double>) return value.toDouble();
-    else if constexpr (std::same_as<T, bool>) return value.toBool();
-    else if constexpr (std::same_as<T, QString>) return value.toString();
-    else if constexpr (std::same_as<T, DateTime>) return value.toDateTime();
-    else return value;
+    if constexpr (std::same_as<T, qint32>)
+        return value.toInt();
+    else if constexpr (std::same_as<T, qint64>)
+        return value.toInt64();
+    else if constexpr (std::same_as<T, double>)
+        return value.toDouble();
+    else if constexpr (std::same_as<T, bool>)
+        return value.toBool();
+    else if constexpr (std::same_as<T, QString>)
+        return value.toString();
+    else if constexpr (std::same_as<T, DateTime>)
+        return value.toDateTime();
+    else
+        return value;
 }
 
 template qint32 SqlQuery::get(QStringView, qint32) const;

@@ -16,9 +16,9 @@ class SqlSession;
 
 // What SqlQuery::get reads a column as.
 template <class T>
-concept ColumnValue = std::same_as<T, qint32> || std::same_as<T, qint64> || std::same_as<T, double> ||
-                      std::same_as<T, bool> || std::same_as<T, QString> || std::same_as<T, DateTime> ||
-                      std::same_as<T, Variant>;
+concept ColumnValue =
+    std::same_as<T, qint32> || std::same_as<T, qint64> || std::same_as<T, double> || std::same_as<T, bool> ||
+    std::same_as<T, QString> || std::same_as<T, DateTime> || std::same_as<T, Variant>;
 
 // One column of the current row. A NULL reads as 0 or empty text, except through asVariant.
 class Field {

@@ -113,7 +113,8 @@ void fetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, RowBuffer& rows) {
         SQLULEN size = 0;
         odbc::check(SQLDescribeColW(stmt, i, name, 256, &nameLength, &sqlType, &size, &decimals, &nullable),
                     SQL_HANDLE_STMT, stmt);
-        columns.push_back({odbc::fromWide(name, std::min<SQLSMALLINT>(nameLength, 255)), variantTypeOf(sqlType)});
+        columns.push_back(
+            {odbc::fromWide(name, std::min<SQLSMALLINT>(nameLength, 255)), variantTypeOf(sqlType)});
         trim.push_back(isFixedOrVarChar(sqlType));
     }
     rows = RowBuffer(std::move(columns));
@@ -259,19 +260,21 @@ SqlSession::SqlSession(SessionPool* pool) : pool_(pool) {}
 
 SqlSession::~SqlSession() { close(); }
 
-bool SqlSession::open(const QString& applicationName, QString& error, const QString& server, const QString& database,
-                      const QString& user, const QString& password, bool windowsAuthentication) {
+bool SqlSession::open(const QString& applicationName, QString& error, const QString& server,
+                      const QString& database, const QString& user, const QString& password,
+                      bool windowsAuthentication) {
     error.clear();
     close();
-    params_ = ConnectionParams{driver_, applicationName, server, database, user, password, windowsAuthentication,
-                               encryption_};
+    params_ = ConnectionParams{driver_,  applicationName,       server,     database, user,
+                               password, windowsAuthentication, encryption_};
     try {
         connect();
         return true;
     } catch (const DatabaseError& e) {
         close();
-        error = isMissingDriver(e) ? kMissingDriver + u'\r' + u'(' + e.message() + u')'
-                                     : userErrorText(e, ErrorPhase::Connecting, params_, kConnectTimeoutSeconds);
+        error = isMissingDriver(e)
+                    ? kMissingDriver + u'\r' + u'(' + e.message() + u')'
+                    : userErrorText(e, ErrorPhase::Connecting, params_, kConnectTimeoutSeconds);
         return false;
     } catch (const std::exception& e) {
         close();
@@ -331,7 +334,8 @@ void SqlSession::runOnce(const QString& text, RowBuffer* rows) {
     // A server that stops answering must not hold the program; the driver cancels the statement.
     if (queryTimeout_ > 0)
         SQLSetStmtAttrW(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_)), 0);
-    odbc::check(SQLExecDirectW(h, odbc::wide(text), static_cast<SQLINTEGER>(text.size())), SQL_HANDLE_STMT, h);
+    odbc::check(SQLExecDirectW(h, odbc::wide(text), static_cast<SQLINTEGER>(text.size())), SQL_HANDLE_STMT,
+                h);
     bool fetched = rows == nullptr;
     for (;;) {
         SQLSMALLINT columns = 0;
@@ -445,7 +449,8 @@ bool SqlSession::isTableEmpty(const QString& table, const QString& where) {
 
 bool SqlSession::objectExists(const QString& name) {
     const std::unique_ptr<SqlQuery> query = createQuery();
-    query->setText(QStringLiteral("IF (OBJECT_ID(%1)IS NOT NULL) SELECT 1 ELSE SELECT 0").arg(nQuotedStr(name)));
+    query->setText(
+        QStringLiteral("IF (OBJECT_ID(%1)IS NOT NULL) SELECT 1 ELSE SELECT 0").arg(nQuotedStr(name)));
     query->open();
     const bool exists = query->fields(0).asInteger() == 1;
     query->close();

@@ -14,7 +14,8 @@ QString lines(std::initializer_list<QString> parts) {
 }
 
 QString eventTime(DateTime casVarovaniZmena) {
-    return IIF(casVarovaniZmena.value == 0, QStringLiteral("GETDATE()"), nQuotedStr(sqlDateTimeText(casVarovaniZmena)));
+    return IIF(casVarovaniZmena.value == 0, QStringLiteral("GETDATE()"),
+               nQuotedStr(sqlDateTimeText(casVarovaniZmena)));
 }
 
 QString activityOrNull(qint32 code) { return code == -1 ? QStringLiteral("NULL") : QString::number(code); }
@@ -74,10 +75,10 @@ QString loadOpenTaskStatement() {
 }
 
 QString closeOpenTaskStatement(bool dokonceno, const PauseState& pause, DateTime casVarovaniZmena) {
-    const QString pausePart =
-        pause.casPreruseni.value == 0
-            ? QString()
-            : QStringLiteral("-DATEDIFF(second, '") + sqlDateTimeText(pause.casPreruseni) + QStringLiteral("', @Ted)");
+    const QString pausePart = pause.casPreruseni.value == 0
+                                  ? QString()
+                                  : QStringLiteral("-DATEDIFF(second, '") +
+                                        sqlDateTimeText(pause.casPreruseni) + QStringLiteral("', @Ted)");
     // Half a second goes to the even neighbour, as the workstation's rounding does.
     const qint64 pauseSeconds = static_cast<qint64>(std::nearbyint(pause.dobaPreruseni * kSecondsPerDay));
     return lines({
@@ -89,8 +90,9 @@ QString closeOpenTaskStatement(bool dokonceno, const PauseState& pause, DateTime
         "BEGIN TRANSACTION ",
         "INSERT INTO GTabExtEvidenceUkolu(IDKolegy, Akce, IDZakazka, IDKmenZbozi, IDOrg, IDStredisko, IDNO, "
         "TypCinnosti, Dokonceno, Poznamka, CelkCasS, Autor, DatumPor) ",
-        QStringLiteral("  SELECT ID, %1, IDZakazka, IDKmenZbozi, IDOrg, IDStredisko, IDNO, TypCinnosti, %2, Poznamka, "
-                       "DATEDIFF(second, DatumPor, @Ted)-%3%4, SUSER_SNAME(), @Ted ")
+        QStringLiteral(
+            "  SELECT ID, %1, IDZakazka, IDKmenZbozi, IDOrg, IDStredisko, IDNO, TypCinnosti, %2, Poznamka, "
+            "DATEDIFF(second, DatumPor, @Ted)-%3%4, SUSER_SNAME(), @Ted ")
             .arg(kAkceClose)
             .arg(dokonceno ? 1 : 0)
             .arg(pauseSeconds)
@@ -110,7 +112,8 @@ QString startTaskStatement(const Booking& v, DateTime casVarovaniZmena) {
         "/*frMain003*/",
         // Only while no task is open: running it again after a lost reply must not open a second one.
         "IF NOT EXISTS(SELECT ID FROM GTabExtEvidenceUkolu WHERE Autor=SUSER_SNAME() AND IDKolegy IS NULL) ",
-        "INSERT INTO GTabExtEvidenceUkolu(Akce, IDZakazka, IDKmenZbozi, IDOrg, IDStredisko, IDNO, TypCinnosti, "
+        "INSERT INTO GTabExtEvidenceUkolu(Akce, IDZakazka, IDKmenZbozi, IDOrg, IDStredisko, IDNO, "
+        "TypCinnosti, "
         "Dokonceno, Poznamka, Autor, DatumPor) ",
         QStringLiteral("  VALUES(%1, %2, %3, %4, %5, %6, %7, 0, %8, SUSER_SNAME(), %9)")
             .arg(QString::number(kAkceOpen), sqlIntOrNull(v.idZakazka), sqlIntOrNull(v.idKmenZbozi),
@@ -122,8 +125,9 @@ QString startTaskStatement(const Booking& v, DateTime casVarovaniZmena) {
 QString updateOpenTaskStatement(const Booking& v) {
     return lines({
         "/*frMain004*/",
-        QStringLiteral("UPDATE GTabExtEvidenceUkolu SET IDZakazka=%1, IDKmenZbozi=%2, IDOrg=%3, IDStredisko=%4, "
-                       "IDNO=%5, TypCinnosti=%6, Poznamka=%7 ")
+        QStringLiteral(
+            "UPDATE GTabExtEvidenceUkolu SET IDZakazka=%1, IDKmenZbozi=%2, IDOrg=%3, IDStredisko=%4, "
+            "IDNO=%5, TypCinnosti=%6, Poznamka=%7 ")
             .arg(sqlIntOrNull(v.idZakazka), sqlIntOrNull(v.idKmenZbozi), sqlIntOrNull(v.idOrg),
                  sqlIntOrNull(v.idStredisko), sqlIntOrNull(v.idProjekt), activityOrNull(v.typCinnosti),
                  noteOrNull(v.poznamka)),
@@ -132,7 +136,8 @@ QString updateOpenTaskStatement(const Booking& v) {
 }
 
 void Journal::createJournalTable() {
-    if (!sql_.objectExists(QStringLiteral("GTabExtEvidenceUkolu"))) sql_.execBatch(createJournalTableStatement());
+    if (!sql_.objectExists(QStringLiteral("GTabExtEvidenceUkolu")))
+        sql_.execBatch(createJournalTableStatement());
 }
 
 OpenTask Journal::loadOpenTask() {
@@ -178,7 +183,8 @@ OpenTask Journal::loadOpenTask() {
 }
 
 void Journal::closeOpenTask(bool dokonceno, PauseState& pause, DateTime casVarovaniZmena) {
-    sql_.withRollbackOnError([&] { sql_.execBatch(closeOpenTaskStatement(dokonceno, pause, casVarovaniZmena)); });
+    sql_.withRollbackOnError(
+        [&] { sql_.execBatch(closeOpenTaskStatement(dokonceno, pause, casVarovaniZmena)); });
     pause = PauseState{};
 }
 

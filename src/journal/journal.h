@@ -52,7 +52,7 @@ struct OpenTask {
 
 // The workstation's pause accounting of the open task.
 struct PauseState {
-    DateTime casPreruseni;   // start of the running pause; 0 when none runs
+    DateTime casPreruseni;     // start of the running pause; 0 when none runs
     double dobaPreruseni = 0;  // finished pauses, in days
 };
 

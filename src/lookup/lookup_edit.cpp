@@ -77,7 +77,8 @@ void LookupEdit::setButtonWidth(int width) {
 
 void LookupEdit::placeButton() {
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-    button_->setGeometry(width() - frame - buttonWidth_, frame, buttonWidth_, std::max(0, height() - 2 * frame));
+    button_->setGeometry(width() - frame - buttonWidth_, frame, buttonWidth_,
+                         std::max(0, height() - 2 * frame));
 }
 
 void LookupEdit::setShowHint(bool value) {
@@ -150,16 +151,13 @@ void LookupEdit::changeEvent(QEvent* e) {
     QLineEdit::changeEvent(e);
     switch (e->type()) {
         case QEvent::EnabledChange:
-        case QEvent::ReadOnlyChange:
-            refreshColor();
-            break;
+        case QEvent::ReadOnlyChange: refreshColor(); break;
         case QEvent::FontChange:
         case QEvent::StyleChange:
             checkAutoSize();
             placeButton();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -16,9 +16,9 @@ struct Column {
 };
 
 struct LookupQuery {
-    QString select;        // the statement head, the identifier first
-    QString where = {};    // the filter; empty for none
-    QString column = {};   // the typed text is matched against it and the list ordered by it
+    QString select;              // the statement head, the identifier first
+    QString where = {};          // the filter; empty for none
+    QString column = {};         // the typed text is matched against it and the list ordered by it
     QList<Column> columns = {};  // one per field of select; resolving typed text needs none
     friend bool operator==(const LookupQuery&, const LookupQuery&) = default;
 };

@@ -31,11 +31,13 @@ QString listStatement(const QString& select, const QString& aWHERE, qint32 id, c
     return select + where + order;
 }
 
-QString exactStatement(const QString& select, const QString& aWHERE, const QString& column, const QString& text) {
+QString exactStatement(const QString& select, const QString& aWHERE, const QString& column,
+                       const QString& text) {
     return select + QStringLiteral(" WHERE ") + AndPrefix(aWHERE) + column + u'=' + nQuotedStr(text);
 }
 
-QString prefixStatement(const QString& select, const QString& aWHERE, const QString& column, const QString& text) {
+QString prefixStatement(const QString& select, const QString& aWHERE, const QString& column,
+                        const QString& text) {
     return select + QStringLiteral(" WHERE ") + AndPrefix(aWHERE) + LikePrefix(column, text);
 }
 

@@ -14,9 +14,11 @@ QString listStatement(const QString& select, const QString& where, qint32 id, co
                       const QString& dataColumn);
 
 // select WHERE [(where) AND ]column=N'text'
-QString exactStatement(const QString& select, const QString& where, const QString& column, const QString& text);
+QString exactStatement(const QString& select, const QString& where, const QString& column,
+                       const QString& text);
 
 // select WHERE [(where) AND ]column LIKE N'text%'
-QString prefixStatement(const QString& select, const QString& where, const QString& column, const QString& text);
+QString prefixStatement(const QString& select, const QString& where, const QString& column,
+                        const QString& text);
 
 }  // namespace korvitan::lookup

@@ -107,8 +107,8 @@ SelectionDialog::SelectionDialog(QWidget* parent)
       backButton_(new QPushButton(QStringLiteral("Zpět"), this)) {
     setObjectName(QStringLiteral("Prenostvurce"));
     setWindowTitle(applicationTitle() + QStringLiteral(" - Výběr"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     createList();
     createButtons();
@@ -218,7 +218,9 @@ void SelectionDialog::fill(db::SqlSession& sql, const LookupQuery& lookup, qint3
         query->open();
         if (query->recordCount() > 0 && query->fieldCount() < columns)
             throw db::DatabaseError::ownError(
-                QStringLiteral("The statement returns %1 columns, the list shows %2.").arg(query->fieldCount()).arg(columns));
+                QStringLiteral("The statement returns %1 columns, the list shows %2.")
+                    .arg(query->fieldCount())
+                    .arg(columns));
         rows = query->takeRows();
     }
 
@@ -271,7 +273,8 @@ void SelectionDialog::fitColumns() {
     QHeaderView* header = list_->horizontalHeader();
     const QList<int> widths = fitColumnWidths(contentWidths_, list_->viewport()->width());
     for (int i = 0; i < widths.size(); ++i)
-        if (contentWidths_[i] > 0) header->resizeSection(i, std::max(widths[i], header->minimumSectionSize()));
+        if (contentWidths_[i] > 0)
+            header->resizeSection(i, std::max(widths[i], header->minimumSectionSize()));
 }
 
 bool SelectionDialog::eventFilter(QObject* watched, QEvent* event) {

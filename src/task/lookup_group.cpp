@@ -39,8 +39,9 @@ LookupGroup::LookupGroup(db::SqlSession& sql, LookupDeclaration declaration, Gua
 }
 
 void LookupGroup::connectEdit(LookupEdit* edit) {
-    connect(edit, &LookupEdit::changed, &connections_,
-            [this, edit] { guard_([&] { SelectionDialog::forgetObject(id_, edit, {number_, name_}); }); });
+    connect(edit, &LookupEdit::changed, &connections_, [this, edit] {
+        guard_([&] { SelectionDialog::forgetObject(id_, edit, {number_, name_}); });
+    });
     connect(edit, &LookupEdit::buttonClicked, &connections_, [this, edit] { guard_([&] { choose(edit); }); });
     connect(edit, &LookupEdit::left, &connections_, [this, edit] { guard_([&] { resolve(edit); }); });
 }
@@ -56,15 +57,16 @@ lookup::LookupQuery LookupGroup::narrowed(lookup::LookupQuery query) const {
 
 void LookupGroup::choose(LookupEdit* edit) {
     const LookupEditSpec& spec = specOf(edit);
-    const std::optional<qint32> chosenId = SelectionDialog::choose(sql_, narrowed(spec.list), id_, edit->text(),
-                                                                   spec.formOwnsDialog ? window() : nullptr);
+    const std::optional<qint32> chosenId = SelectionDialog::choose(
+        sql_, narrowed(spec.list), id_, edit->text(), spec.formOwnsDialog ? window() : nullptr);
     if (!chosenId) return;
     id_ = *chosenId;
     emit chosen();
 }
 
 void LookupGroup::resolve(LookupEdit* edit) {
-    const std::optional<qint32> resolved = SelectionDialog::resolve(sql_, narrowed(specOf(edit).resolve), id_, edit);
+    const std::optional<qint32> resolved =
+        SelectionDialog::resolve(sql_, narrowed(specOf(edit).resolve), id_, edit);
     if (!resolved) return;
     id_ = *resolved;
     emit chosen();

@@ -20,8 +20,8 @@ struct RecentTask {
     using Object = journal::TaskSummary::Object;
 
     Object zakazka{};
-    Object dilec{};  // registration number and name
-    qint32 idDilec = 0;  // taken by its identifier, not by its text
+    Object dilec{};       // registration number and name
+    qint32 idDilec = 0;   // taken by its identifier, not by its text
     qint32 cisloOrg = 0;  // the organisation's number; 0 for none
     QString organizace{};
     Object stredisko{};
@@ -37,7 +37,6 @@ struct RecentTask {
 // The grouping statement over the user's open rows (Akce 10), newest group first; lines
 // separated by CR.
 QString recentTasksStatement();
-
 
 // The list box: one line per entry, 13 pixels high, scrolled sideways up to its horizontal extent.
 class RecentTaskList : public QListWidget {

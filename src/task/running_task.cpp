@@ -74,7 +74,8 @@ double RunningTask::netElapsed(DateTime now) const {
 
 RunningTask::LunchBreakEdge RunningTask::lunchBreakEdge(DateTime at) const {
     const QString second = timeOfDayText(at);
-    if (second == timeOfDayText(lunchBreakStart_) && progress_ == Progress::Running) return LunchBreakEdge::Interrupt;
+    if (second == timeOfDayText(lunchBreakStart_) && progress_ == Progress::Running)
+        return LunchBreakEdge::Interrupt;
     if (second == timeOfDayText(lunchBreakEnd_) && progress_ == Progress::Interrupted && automatic_)
         return LunchBreakEdge::Resume;
     return LunchBreakEdge::None;
@@ -86,11 +87,8 @@ bool RunningTask::followLunchBreak(DateTime now) {
             togglePause();
             automatic_ = true;
             return true;
-        case LunchBreakEdge::Resume:
-            togglePause();
-            return true;
-        case LunchBreakEdge::None:
-            break;
+        case LunchBreakEdge::Resume: togglePause(); return true;
+        case LunchBreakEdge::None: break;
     }
     return false;
 }

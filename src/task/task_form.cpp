@@ -84,7 +84,8 @@ void TaskForm::createRecentTasks() {
     recentTasks_ = new RecentTaskList(this);
     recentTasks_->setObjectName(QStringLiteral("ListBoxZaznamy"));
     recentTasks_->setFixedHeight(89);
-    connect(recentTasks_, &QListWidget::itemDoubleClicked, this, [this] { guarded([this] { takeRecentTask(); }); });
+    connect(recentTasks_, &QListWidget::itemDoubleClicked, this,
+            [this] { guarded([this] { takeRecentTask(); }); });
 }
 
 void TaskForm::createHeading() {
@@ -210,23 +211,25 @@ void TaskForm::layOut() {
     layout->addWidget(statusBar_);
 
     // The project group comes first on screen but after the other groups in the tab order.
-    QWidget* order[] = {recentTasks_,
-                        zakazka_->numberEdit(),
-                        zakazka_->nameEdit(),
-                        dilec_->numberEdit(),
-                        dilec_->nameEdit(),
-                        org_->numberEdit(),
-                        org_->nameEdit(),
-                        stredisko_->numberEdit(),
-                        stredisko_->nameEdit(),
-                        projekt_->numberEdit(),
-                        projekt_->nameEdit(),
-                        poznamka_,
-                        typCinnostiBox_,
-                        okButton_,
-                        pauseButton_,
-                        backButton_,
-                        completeButton_};
+    QWidget* order[] = {
+        recentTasks_,
+        zakazka_->numberEdit(),
+        zakazka_->nameEdit(),
+        dilec_->numberEdit(),
+        dilec_->nameEdit(),
+        org_->numberEdit(),
+        org_->nameEdit(),
+        stredisko_->numberEdit(),
+        stredisko_->nameEdit(),
+        projekt_->numberEdit(),
+        projekt_->nameEdit(),
+        poznamka_,
+        typCinnostiBox_,
+        okButton_,
+        pauseButton_,
+        backButton_,
+        completeButton_,
+    };
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -245,9 +248,10 @@ void TaskForm::createLookups() {
     // With a project chosen, orders are listed and resolved among its children only.
     const auto projectChildren = [this] {
         const qint32 projekt = projekt_->id();
-        return projekt > 0 ? QStringLiteral(" AND NadrizenaZak=(select CisloZakazky from TabZakazka where ID=%1)")
-                                 .arg(projekt)
-                           : QString();
+        return projekt > 0
+                   ? QStringLiteral(" AND NadrizenaZak=(select CisloZakazky from TabZakazka where ID=%1)")
+                         .arg(projekt)
+                   : QString();
     };
     const QString orderJoin =
         QStringLiteral("FROM TabZakazka Z LEFT OUTER JOIN TabCisOrg CO ON (CO.CisloOrg=Z.Prijemce) ");
@@ -276,12 +280,16 @@ void TaskForm::createLookups() {
          {.title = QStringLiteral("Projekt"),
           .numberCaption = cislo,
           .number = {.objectName = QStringLiteral("ComboEditHEPro_Cislo"),
-                     .list = {.select = projects, .where = isProject, .column = QStringLiteral("CisloZakazky"),
+                     .list = {.select = projects,
+                              .where = isProject,
+                              .column = QStringLiteral("CisloZakazky"),
                               .columns = numberAndName},
                      .resolve = {.select = QStringLiteral("SELECT ID FROM TabZakazka"),
                                  .column = QStringLiteral("CisloZakazky")}},
           .name = {.objectName = QStringLiteral("ComboEditHEPro_nazev"),
-                   .list = {.select = projects, .where = isProject, .column = QStringLiteral("Nazev"),
+                   .list = {.select = projects,
+                            .where = isProject,
+                            .column = QStringLiteral("Nazev"),
                             .columns = numberAndName},
                    .resolve = {.select = QStringLiteral("SELECT ID FROM TabZakazka"),
                                .column = QStringLiteral("Nazev")}}},
@@ -295,7 +303,8 @@ void TaskForm::createLookups() {
          {.title = QStringLiteral("Zakázka"),
           .numberCaption = cislo,
           .number = {.objectName = QStringLiteral("ComboEditHEZakazka_Cislo"),
-                     .list = {.select = QStringLiteral("SELECT Z.ID, Z.CisloZakazky, Z.Nazev, CO.Firma ") + orderJoin,
+                     .list = {.select = QStringLiteral("SELECT Z.ID, Z.CisloZakazky, Z.Nazev, CO.Firma ") +
+                                        orderJoin,
                               .where = openOrders,
                               .column = QStringLiteral("CisloZakazky"),
                               .columns = {id, {cislo, 20}, {nazev, 50}, {QStringLiteral("Příjemce"), 50}}},
@@ -305,7 +314,8 @@ void TaskForm::createLookups() {
                      .formOwnsDialog = true},
           // Both joined tables have a Nazev: the order's is meant.
           .name = {.objectName = QStringLiteral("ComboEditHEZakazka_Nazev"),
-                   .list = {.select = QStringLiteral("SELECT Z.ID, Z.Nazev, Z.CisloZakazky, CO.Firma ") + orderJoin,
+                   .list = {.select =
+                                QStringLiteral("SELECT Z.ID, Z.Nazev, Z.CisloZakazky, CO.Firma ") + orderJoin,
                             .where = openOrders,
                             .column = QStringLiteral("Z.Nazev"),
                             .columns = {id, {nazev, 50}, {cislo, 20}, {QStringLiteral("Příjemce"), 50}}},
@@ -318,10 +328,13 @@ void TaskForm::createLookups() {
          {.title = QStringLiteral("Dílec"),
           .numberCaption = QStringLiteral("Reg. číslo"),
           .number = {.objectName = QStringLiteral("ComboEditHEDilec_RegCis"),
-                     .list = {.select = QStringLiteral("SELECT ID, SkupZbo, RegCis, Nazev1 FROM TabKmenZbozi"),
+                     .list = {.select =
+                                  QStringLiteral("SELECT ID, SkupZbo, RegCis, Nazev1 FROM TabKmenZbozi"),
                               .where = parts,
                               .column = QStringLiteral("RegCis"),
-                              .columns = {id, {QStringLiteral("SZ"), 10}, {QStringLiteral("Reg. číslo"), 30},
+                              .columns = {id,
+                                          {QStringLiteral("SZ"), 10},
+                                          {QStringLiteral("Reg. číslo"), 30},
                                           {nazev, 60}}},
                      .resolve = {.select = QStringLiteral("SELECT ID FROM TabKmenZbozi"),
                                  .where = parts,
@@ -330,7 +343,9 @@ void TaskForm::createLookups() {
                    .list = {.select = QStringLiteral("SELECT ID, Nazev1, SkupZbo, RegCis FROM TabKmenZbozi"),
                             .where = parts,
                             .column = QStringLiteral("Nazev1"),
-                            .columns = {id, {nazev, 60}, {QStringLiteral("SZ"), 10},
+                            .columns = {id,
+                                        {nazev, 60},
+                                        {QStringLiteral("SZ"), 10},
                                         {QStringLiteral("Reg. číslo"), 30}}},
                    .resolve = {.select = QStringLiteral("SELECT ID FROM TabKmenZbozi"),
                                .where = parts,
@@ -360,12 +375,16 @@ void TaskForm::createLookups() {
          {.title = QStringLiteral("Středisko"),
           .numberCaption = cislo,
           .number = {.objectName = QStringLiteral("ComboEditHEStredisko_Cislo"),
-                     .list = {.select = centres, .where = bookable, .column = QStringLiteral("Cislo"),
+                     .list = {.select = centres,
+                              .where = bookable,
+                              .column = QStringLiteral("Cislo"),
                               .columns = numberAndName},
                      .resolve = {.select = QStringLiteral("SELECT ID FROM TabStrom"),
                                  .column = QStringLiteral("Cislo")}},
           .name = {.objectName = QStringLiteral("ComboEditHEStredisko_Nazev"),
-                   .list = {.select = centres, .where = bookable, .column = QStringLiteral("Nazev"),
+                   .list = {.select = centres,
+                            .where = bookable,
+                            .column = QStringLiteral("Nazev"),
                             .columns = numberAndName},
                    .resolve = {.select = QStringLiteral("SELECT ID FROM TabStrom"),
                                .column = QStringLiteral("Nazev")}}},
@@ -405,7 +424,9 @@ void TaskForm::setPauseAndEditMode(bool editace) {
 bool TaskForm::isTiming() const { return stopwatchTimer_->isActive(); }
 
 journal::Booking TaskForm::booking() const {
-    return {zakazka_->id(), dilec_->id(), org_->id(), stredisko_->id(), projekt_->id(), typCinnosti(), poznamka_->toPlainText()};
+    return {zakazka_->id(),          dilec_->id(),   org_->id(),
+            stredisko_->id(),        projekt_->id(), typCinnosti(),
+            poznamka_->toPlainText()};
 }
 
 void TaskForm::setEditMode(bool editace) {
@@ -436,7 +457,8 @@ void TaskForm::loadValues(const journal::Booking& booking, DateTime casZahajeni,
     int idx = name.isEmpty() ? -1 : typCinnostiBox_->findText(name, Qt::MatchFixedString);
     if (!keepBaseline) {
         // The baseline is what the form shows: an activity the list lacks counts as none.
-        baseline_ = {zakazka_->id(), dilec_->id(), org_->id(), stredisko_->id(), projekt_->id(), activityCode(idx),
+        baseline_ = {zakazka_->id(),          dilec_->id(),   org_->id(),
+                     stredisko_->id(),        projekt_->id(), activityCode(idx),
                      poznamka_->toPlainText()};
     }
     if (idx == -1 && typCinnostiBox_->count() > 0) idx = 0;
@@ -468,10 +490,11 @@ qint32 TaskForm::activityCode(int idx) const {
 
 void TaskForm::refillZakazka(bool takeReceiver) {
     Variant cislo, nazev, org;
-    sql_.selectFirstRow(QStringLiteral("SELECT Z.CisloZakazky, Z.Nazev, CO.ID   FROM TabZakazka Z     LEFT OUTER JOIN "
-                              "TabCisOrg CO ON (CO.CisloOrg=Z.Prijemce)   WHERE Z.ID=%1 AND Z.JeProjekt=0")
-                   .arg(zakazka_->id()),
-               {cislo, nazev, org});
+    sql_.selectFirstRow(
+        QStringLiteral("SELECT Z.CisloZakazky, Z.Nazev, CO.ID   FROM TabZakazka Z     LEFT OUTER JOIN "
+                       "TabCisOrg CO ON (CO.CisloOrg=Z.Prijemce)   WHERE Z.ID=%1 AND Z.JeProjekt=0")
+            .arg(zakazka_->id()),
+        {cislo, nazev, org});
     zakazka_->showObject(Text(cislo), Text(nazev));
     // Choosing an order also chooses its receiving organisation.
     const qint64 idOrg = varCoalesce(org, Variant(0)).toInt64();
@@ -490,11 +513,13 @@ void TaskForm::refillOrg() {
 }
 
 void TaskForm::refillStredisko() {
-    showRow(*stredisko_, QStringLiteral("SELECT Cislo, Nazev FROM TabStrom WHERE ID=%1").arg(stredisko_->id()));
+    showRow(*stredisko_,
+            QStringLiteral("SELECT Cislo, Nazev FROM TabStrom WHERE ID=%1").arg(stredisko_->id()));
 }
 
 void TaskForm::refillProjekt() {
-    showRow(*projekt_, QStringLiteral("SELECT CisloZakazky, Nazev FROM TabZakazka WHERE ID=%1").arg(projekt_->id()));
+    showRow(*projekt_,
+            QStringLiteral("SELECT CisloZakazky, Nazev FROM TabZakazka WHERE ID=%1").arg(projekt_->id()));
 }
 
 void TaskForm::showRow(LookupGroup& group, const QString& statement) {
@@ -524,7 +549,8 @@ bool TaskForm::focusOk() {
 void TaskForm::startOrSave() {
     if (!focusOk()) return;
     if (typCinnosti() < 0) {
-        createMessageDlgCZ(QStringLiteral("Není zadán typ činnosti."), MessageType::Plain, MessageButton::OK, this)
+        createMessageDlgCZ(QStringLiteral("Není zadán typ činnosti."), MessageType::Plain, MessageButton::OK,
+                           this)
             ->exec();
         return;
     }
@@ -545,7 +571,8 @@ void TaskForm::startOrSave() {
 
 void TaskForm::completeTask() {
     if (messageDlgCZ(QStringLiteral("Označit aktuální úkol za dokončený ?"), MessageType::Confirmation,
-                     MessageButton::Yes | MessageButton::No | MessageButton::Cancel, this) != MessageButton::Yes)
+                     MessageButton::Yes | MessageButton::No | MessageButton::Cancel,
+                     this) != MessageButton::Yes)
         return;
     running_.reminderTimer().stop();
     running_.questionTimer().stop();

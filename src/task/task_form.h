@@ -35,7 +35,7 @@ namespace korvitan::task {
 struct TaskFormInputs {
     QString userFullName;
     ActivityTypes typyCinnosti;  // in the order the list offers them
-    bool editace = false;      // "Editovat": the open task is changed, not replaced
+    bool editace = false;        // "Editovat": the open task is changed, not replaced
 };
 
 // How the user left the form.

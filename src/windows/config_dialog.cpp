@@ -44,8 +44,8 @@ ConfigDialog::ConfigDialog(const UserSettings& settings, QWidget* parent)
       save_(new QPushButton(QStringLiteral("Uložit"), this)),
       cancel_(new QPushButton(QStringLiteral("Storno"), this)) {
     setObjectName(QStringLiteral("FKonfig"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Konfigurace"));
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);

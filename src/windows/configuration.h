@@ -41,9 +41,9 @@ public:
     virtual void showMessage(const QString& text) = 0;
 };
 
-// Sets a reminder's interval in minutes, kept within 0 to 9999. 0 stops the timer, since a Qt timer of interval 0 would
-// fire continuously; otherwise a running timer counts anew only when the interval changed and a
-// stopped one stays stopped.
+// Sets a reminder's interval in minutes, kept within 0 to 9999. 0 stops the timer, since a Qt timer of
+// interval 0 would fire continuously; otherwise a running timer counts anew only when the interval changed
+// and a stopped one stays stopped.
 void setReminderInterval(QTimer& timer, int minutes);
 
 enum class KonfigResult {

@@ -91,8 +91,9 @@ void InfoWindow::refreshInfo(const journal::TaskSummary* summary, bool zahajeni)
         taskLines_.clear();
     } else {
         if (zahajeni) {
-            const QString note = replaceCRLF(summary->poznamka, QStringLiteral(" | "))
-                                     .replace(u'\n', QStringLiteral(" | "));  // a Qt memo breaks lines with LF
+            const QString note =
+                replaceCRLF(summary->poznamka, QStringLiteral(" | "))
+                    .replace(u'\n', QStringLiteral(" | "));  // a Qt memo breaks lines with LF
             const auto object = [](const QString& label, const journal::TaskSummary::Object& o) {
                 return label + o.number + QStringLiteral(" - ") + o.name;
             };

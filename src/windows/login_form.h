@@ -22,8 +22,7 @@ public:
 
     // Shows the dialog. True when the user signs in; then login holds the trimmed name and
     // password the password exactly as typed. Both stay untouched otherwise.
-    static bool go(const QString& serverName, const QString& databaseName, QString& login,
-                   QString& password);
+    static bool go(const QString& serverName, const QString& databaseName, QString& login, QString& password);
 
     // What the user entered: the name trimmed, the password exactly as typed.
     QString login() const;

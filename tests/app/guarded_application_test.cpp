@@ -13,7 +13,9 @@ using namespace korvitan::app;
 
 TEST(GuardedApplication, AnEscapingExceptionIsShownAndHandled) {
     db::SqlSession session;  // never opened: the texts need no server
-    const DescribeError describe = [&session](const std::exception_ptr& e) { return db::userErrorText(e, session); };
+    const DescribeError describe = [&session](const std::exception_ptr& e) {
+        return db::userErrorText(e, session);
+    };
     struct Case {
         const char* name;
         std::function<bool()> deliver;
@@ -33,7 +35,8 @@ TEST(GuardedApplication, AnEscapingExceptionIsShownAndHandled) {
          "Invalid object name 'X'."},
         {"the database layer's own", []() -> bool { throw db::DatabaseError::ownError("Vlastní zpráva."); },
          "Vlastní zpráva."},
-        {"out of memory", []() -> bool { throw std::bad_alloc(); }, "Nedostatek paměti, akce nebyla dokončena."},
+        {"out of memory", []() -> bool { throw std::bad_alloc(); },
+         "Nedostatek paměti, akce nebyla dokončena."},
         {"library error", []() -> bool { throw std::out_of_range("vector::_M_range_check"); },
          "Neočekávaná chyba, akce nebyla dokončena.\n\nvector::_M_range_check"},
         {"not an exception class", []() -> bool { throw 42; }, "Neočekávaná chyba, akce nebyla dokončena."},
@@ -53,7 +56,8 @@ TEST(GuardedApplication, NoBoxInsideTheBox) {
     int boxes = 0;
     const ShowError show = [&](const QString&) {
         ++boxes;
-        deliverGuarded([]() -> bool { throw std::runtime_error("inner"); }, {}, [&](const QString&) { ++boxes; });
+        deliverGuarded([]() -> bool { throw std::runtime_error("inner"); }, {},
+                       [&](const QString&) { ++boxes; });
         throw std::runtime_error("the box failed");
     };
     EXPECT_TRUE(deliverGuarded([]() -> bool { throw std::runtime_error("outer"); }, {}, show));

@@ -277,7 +277,8 @@ TEST_F(MainFormTest, UsersWithoutNameOrEmployeeRecord) {
     ASSERT_TRUE(host->Session().isOpen());
     EXPECT_EQ(host->userFullName(), "host");  // a NULL full name shows the login
     EXPECT_EQ(host->employeeID(), 0);
-    EXPECT_EQ(Entries(host->activityTypes()), (QStringList{"3=Analýza", "1=Montáž", "2=Vývoj"}));  // [TypyCinnosti_0]
+    EXPECT_EQ(Entries(host->activityTypes()),
+              (QStringList{"3=Analýza", "1=Montáž", "2=Vývoj"}));  // [TypyCinnosti_0]
     EXPECT_FALSE(host->currentSettings().infoPovolit_);
     EXPECT_TRUE(host->trayHint().endsWith("Uživatel: host"));
 
@@ -317,8 +318,9 @@ TEST_F(MainFormTest, TrayHintShowsTheRunningTask) {
     clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 10, 9))));
     form->runningTask().pauseAccounting().dobaPreruseni = 5 * 60 * kOneSecond;
     form->updateTrayHint();
-    EXPECT_EQ(form->trayHint(), QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rUživatel: Jana Dvořáková\r\r"
-                                               "Typ činnosti: Montáž\rČas: 1:05:09"));
+    EXPECT_EQ(form->trayHint(),
+              QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rUživatel: Jana Dvořáková\r\r"
+                             "Typ činnosti: Montáž\rČas: 1:05:09"));
     clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 3), QTime(9, 0, 0))));
     form->runningTask().pauseAccounting() = {};
     form->updateTrayHint();
@@ -363,16 +365,18 @@ TEST_F(MainFormTest, EndingTheProgramClosesTheRunningTaskWithoutThePause) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
     sim->fixClock("2026-03-02 08:00:00");
     form->startTask({});
-    form->runningTask().pauseAccounting().casPreruseni = fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 20)));
+    form->runningTask().pauseAccounting().casPreruseni =
+        fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 20)));
     sim->fixClock("2026-03-02 08:30:00");
     form->closeForm();
     EXPECT_EQ(closedSpy->count(), 1);
     db::SqlSession check;
     QString error;
-    ASSERT_TRUE(check.open("check", error, QString::fromStdString(sim->serverName()), "KorvitanDemo",
-                                    "demo", "demo", false));
+    ASSERT_TRUE(check.open("check", error, QString::fromStdString(sim->serverName()), "KorvitanDemo", "demo",
+                           "demo", false));
     Variant dokonceno, celk;
-    check.selectFirstRow("SELECT Dokonceno, CelkCasS FROM GTabExtEvidenceUkolu WHERE Akce=11", {dokonceno, celk});
+    check.selectFirstRow("SELECT Dokonceno, CelkCasS FROM GTabExtEvidenceUkolu WHERE Akce=11",
+                         {dokonceno, celk});
     EXPECT_EQ(dokonceno.toInt(), 0);
     EXPECT_EQ(celk.toInt(), 1200);
     EXPECT_EQ(CountRows(check, "IDKolegy IS NULL"), 0);
@@ -514,7 +518,8 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
     entry.answers = {Starts(12, 1, "první")};
     auto form = Start({"/L", "demo", "/P", "demo"});  // the form opens after the sign-in
     ASSERT_EQ(entry.goCalls, 1);
-    EXPECT_EQ(CountRows(form->Session(), "Akce=10 AND IDZakazka=12 AND TypCinnosti=1 AND IDKolegy IS NULL"), 1);
+    EXPECT_EQ(CountRows(form->Session(), "Akce=10 AND IDZakazka=12 AND TypCinnosti=1 AND IDKolegy IS NULL"),
+              1);
     EXPECT_EQ(form->runningTask().openTask().booking.idZakazka, 12);
 
     // A pause begun in the form, the form left with "Zpět": nothing written, the pause runs on.
@@ -549,7 +554,8 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
     }};
     action(*form, "Editovat1")->trigger();
     EXPECT_EQ(CountRows(form->Session()), 3);
-    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL AND CAST(Poznamka AS nvarchar(20))=N'opraveno'"), 1);
+    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL AND CAST(Poznamka AS nvarchar(20))=N'opraveno'"),
+              1);
 
     // Completion: a closing row with Dokonceno 1; the form opens again, empty, and "Zpět" leaves no task.
     entry.answers = {Completes()};
@@ -604,15 +610,26 @@ TEST_F(MainFormTest, AnErrorAfterTheSignInLeavesTheProgramUsable) {
     };
     const QString denied = QStringLiteral("CREATE TABLE permission denied in database 'KorvitanDemo'.");
     const Case cases[] = {
-        {"no right to create the journal", {"/L", "demo", "/P", "demo"}, "CREATE TABLE dbo.GTabExtEvidenceUkolu", {},
+        {"no right to create the journal",
+         {"/L", "demo", "/P", "demo"},
+         "CREATE TABLE dbo.GTabExtEvidenceUkolu",
+         {},
          denied},
-        {"loading the open task with /N", {"/L", "demo", "/P", "demo", "/N"}, "SELECT G.ID, G.DatumPor", {},
-         QStringLiteral("Transaction (Process ID 52) was deadlocked on lock resources with another process and has "
-                        "been chosen as the deadlock victim. Rerun the transaction.")},
-        {"out of memory in the task entry form", {"/L", "demo", "/P", "demo"}, "",
+        {"loading the open task with /N",
+         {"/L", "demo", "/P", "demo", "/N"},
+         "SELECT G.ID, G.DatumPor",
+         {},
+         QStringLiteral(
+             "Transaction (Process ID 52) was deadlocked on lock resources with another process and has "
+             "been chosen as the deadlock victim. Rerun the transaction.")},
+        {"out of memory in the task entry form",
+         {"/L", "demo", "/P", "demo"},
+         "",
          [](Visit&) { throw std::bad_alloc(); },
          QStringLiteral("Nedostatek paměti, akce nebyla dokončena.")},
-        {"a library's error", {"/L", "demo", "/P", "demo"}, "",
+        {"a library's error",
+         {"/L", "demo", "/P", "demo"},
+         "",
          [](Visit&) { throw std::runtime_error("locale::facet::_S_create_c_locale"); },
          QStringLiteral("Neočekávaná chyba, akce nebyla dokončena.\n\nlocale::facet::_S_create_c_locale")},
     };
@@ -701,7 +718,8 @@ TEST_F(MainFormTest, TheClockOpensTheFormBeforeTheLunchBreakEdges) {
         if (running.interruptedAutomatically()) running.togglePause();  // forgets who paused
         running.setProgress(task::Progress::Running);
         if (c.automatic) running.followLunchBreak(fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(12, 0))));
-        running.setProgress(c.pauseText == "Přerušit" ? task::Progress::Running : task::Progress::Interrupted);
+        running.setProgress(c.pauseText == "Přerušit" ? task::Progress::Running
+                                                      : task::Progress::Interrupted);
         ASSERT_EQ(running.interruptedAutomatically(), c.automatic);
         clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 2), c.at)));
         form->tickClock();

@@ -73,19 +73,19 @@ TEST(IniFile, TheCodePageWithoutAMarkDependsOnTheSystem) {
 }
 
 TEST(IniFile, OddLinesAreSkippedNotFatal) {
-    const IniFile ini = IniFile::fromBytes(cp1250(QStringLiteral(
-        "orphan=before any section\n"
-        "[S]\n"
-        "no equals sign here\n"
-        "=no key\n"
-        ";k=commented out\n"
-        "k=first\n"
-        "K=second\n"
-        "empty=\n"
-        "[s]\n"
-        "more=1\n"
-        "[unterminated\n"
-        "u=2\n")));
+    const IniFile ini =
+        IniFile::fromBytes(cp1250(QStringLiteral("orphan=before any section\n"
+                                                 "[S]\n"
+                                                 "no equals sign here\n"
+                                                 "=no key\n"
+                                                 ";k=commented out\n"
+                                                 "k=first\n"
+                                                 "K=second\n"
+                                                 "empty=\n"
+                                                 "[s]\n"
+                                                 "more=1\n"
+                                                 "[unterminated\n"
+                                                 "u=2\n")));
     EXPECT_EQ(ini.readString("S", "k"), "first");
     EXPECT_EQ(ini.readString("S", "empty", "def"), "");
     EXPECT_EQ(ini.readSectionValues("S"), (QStringList{"k=first", "K=second", "empty=", "more=1"}));

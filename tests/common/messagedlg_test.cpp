@@ -58,7 +58,8 @@ TEST(MessageDlgCZ, CaptionsAndButtons) {
 
 TEST(MessageDlgCZ, ReturnsThePressedButton) {
     const std::pair<QMessageBox::StandardButton, MessageButton> cases[] = {
-        {QMessageBox::Yes, MessageButton::Yes}, {QMessageBox::No, MessageButton::No},
+        {QMessageBox::Yes, MessageButton::Yes},
+        {QMessageBox::No, MessageButton::No},
         {QMessageBox::Cancel, MessageButton::Cancel}};
     for (const auto& [button, result] : cases) {
         // Press the button from inside the modal loop, once the box is up.

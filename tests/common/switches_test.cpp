@@ -31,7 +31,8 @@ TEST(Switches, getSwitchValue) {
     };
     for (const Case& c : cases) {
         QString value = "<keep>";
-        EXPECT_EQ(getSwitchValue(QString::fromUtf8(c.name), value, c.args), c.found) << c.args.join(' ').toStdString();
+        EXPECT_EQ(getSwitchValue(QString::fromUtf8(c.name), value, c.args), c.found)
+            << c.args.join(' ').toStdString();
         EXPECT_EQ(value, c.value) << c.args.join(' ').toStdString();
     }
 }

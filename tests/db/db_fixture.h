@@ -25,7 +25,8 @@ protected:
     std::unique_ptr<SqlSession> open(const QString& app = QStringLiteral("Korvitan test")) {
         auto sql = std::make_unique<SqlSession>();
         QString error;
-        EXPECT_TRUE(sql->open(app, error, Server(), "KorvitanDemo", "demo", "demo", false)) << error.toStdString();
+        EXPECT_TRUE(sql->open(app, error, Server(), "KorvitanDemo", "demo", "demo", false))
+            << error.toStdString();
         return sql;
     }
     QString Server() const { return Q(sim->serverName()); }

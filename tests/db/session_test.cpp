@@ -66,8 +66,9 @@ TEST_F(Session, ExecSQLSendsEachBatchAsWritten) {
 TEST_F(Session, ABatchThatFailsStopsTheScript) {
     auto sql = open();
     sql->execScript("CREATE TABLE #t (x int)");
-    EXPECT_THROW(sql->execScript("INSERT INTO #t VALUES (1)\nGO\nSELECT * FROM Nikde\nGO\nINSERT INTO #t VALUES (2)"),
-                 DatabaseError);
+    EXPECT_THROW(
+        sql->execScript("INSERT INTO #t VALUES (1)\nGO\nSELECT * FROM Nikde\nGO\nINSERT INTO #t VALUES (2)"),
+        DatabaseError);
     Variant count;
     sql->selectFirstRow("SELECT COUNT(*) FROM #t", {count});
     EXPECT_EQ(count.toInt(), 1);
@@ -89,7 +90,8 @@ TEST_F(Session, SelectCopiesTheFirstRow) {
     for (const Case& c : cases) {
         Variant first(QStringLiteral("before")), second(QStringLiteral("before"));
         EXPECT_EQ(sql->selectFirstRow(c.select, {first, second}), c.rows) << c.select.toStdString();
-        EXPECT_EQ(first.isNull() ? QStringLiteral("<null>") : first.toString(), c.first) << c.select.toStdString();
+        EXPECT_EQ(first.isNull() ? QStringLiteral("<null>") : first.toString(), c.first)
+            << c.select.toStdString();
         EXPECT_TRUE(second.isNull());  // one column only: the second target is reset
     }
 }
@@ -124,11 +126,12 @@ std::unique_ptr<SqlQuery> openAfter(SqlSession& sql, const QString& setup, const
 
 TEST_F(Session, QueryReadsAllRowsAndTypes) {
     auto sql = open();
-    auto q = openAfter(*sql,
-                       "CREATE TABLE #r (id int, nazev nvarchar(20), pozn ntext, kdy datetime, ok bit, f float)\n"
-                       "INSERT INTO #r VALUES (1, N'Čáp  ', N'dlouhý text', '20260302 08:05:09.123', 1, 0.5)\n"
-                       "INSERT INTO #r VALUES (2, NULL, NULL, NULL, NULL, NULL)",
-                       "SELECT id, nazev, pozn, kdy, ok, f FROM #r ORDER BY id");
+    auto q =
+        openAfter(*sql,
+                  "CREATE TABLE #r (id int, nazev nvarchar(20), pozn ntext, kdy datetime, ok bit, f float)\n"
+                  "INSERT INTO #r VALUES (1, N'Čáp  ', N'dlouhý text', '20260302 08:05:09.123', 1, 0.5)\n"
+                  "INSERT INTO #r VALUES (2, NULL, NULL, NULL, NULL, NULL)",
+                  "SELECT id, nazev, pozn, kdy, ok, f FROM #r ORDER BY id");
     ASSERT_EQ(q->recordCount(), 2);
     ASSERT_EQ(q->fieldCount(), 6);
     EXPECT_EQ(q->columns()[1].name, "nazev");
@@ -451,8 +454,7 @@ TEST_F(Session, PasswordsStayOutOfMessagesAndLogs) {
     open()->execScript("CREATE LOGIN tajny WITH PASSWORD = N'" + right + "'");
     SqlSession sql;
     QString texts, error;
-    EXPECT_TRUE(sql.open("t", error, Server(), "KorvitanDemo", "tajny", right, false))
-        << error.toStdString();
+    EXPECT_TRUE(sql.open("t", error, Server(), "KorvitanDemo", "tajny", right, false)) << error.toStdString();
     texts += error;
     EXPECT_FALSE(sql.open("t", error, Server(), "KorvitanDemo", "tajny", wrong, false));
     EXPECT_EQ(error, "Login failed for user 'tajny'.");
@@ -547,8 +549,8 @@ TEST_F(Session, AFailedTransactionIsRolledBackUnlessTheLinkIsGone) {
     struct Case {
         const char* name;
         std::function<void(SimServer&)> fault;
-        bool lost;          // the caller hears of a lost link, else of the commit's error
-        QStringList sent;   // what reaches the server
+        bool lost;           // the caller hears of a lost link, else of the commit's error
+        QStringList sent;    // what reaches the server
         int openAfterwards;  // transactions still open on the connection
     };
     const auto lines = [](const QStringList& batches) {
@@ -612,7 +614,8 @@ TEST_F(Session, WorkThatSucceedsOrFailsOutsideTheDatabaseSendsNoRollback) {
     EXPECT_EQ(Received().size(), 2);
     EXPECT_EQ(selectInt(*sql, "SELECT COUNT(*) FROM #t"), 1);
     Received();
-    EXPECT_THROW(sql->withRollbackOnError([] { throw std::runtime_error("not the database's"); }), std::runtime_error);
+    EXPECT_THROW(sql->withRollbackOnError([] { throw std::runtime_error("not the database's"); }),
+                 std::runtime_error);
     EXPECT_TRUE(Received().isEmpty());
 }
 

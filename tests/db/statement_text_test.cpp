@@ -105,7 +105,8 @@ TEST(ProcCall, NamesAndSeparators) {
         {{"@x"}, {Variant::Null()}, false, "EXEC P @x=NULL"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(buildProcCall("P", c.names, c.args, c.withReturn), c.statement) << c.statement.toStdString();
+        EXPECT_EQ(buildProcCall("P", c.names, c.args, c.withReturn), c.statement)
+            << c.statement.toStdString();
 }
 
 TEST(ConnectionString, CarriesTheSettings) {
@@ -124,9 +125,10 @@ TEST(ConnectionString, CarriesTheSettings) {
     EXPECT_THROW(buildConnectionString(p), DatabaseError);
     p.driver = "ODBC Driver 18 for SQL Server";
     p.windowsAuthentication = true;
-    EXPECT_EQ(buildConnectionString(p),
-              "DRIVER={ODBC Driver 18 for SQL Server};SERVER=127.0.0.1,1433;DATABASE=Výroba;UID=novák;PWD={a}};b};"
-              "Trusted_Connection=yes;APP=Korvitan - morvadel v1.7");
+    EXPECT_EQ(
+        buildConnectionString(p),
+        "DRIVER={ODBC Driver 18 for SQL Server};SERVER=127.0.0.1,1433;DATABASE=Výroba;UID=novák;PWD={a}};b};"
+        "Trusted_Connection=yes;APP=Korvitan - morvadel v1.7");
 }
 
 // Encrypt and TrustServerCertificate as administrators know them, in each driver's own keywords;

@@ -40,8 +40,9 @@ protected:
 
     std::vector<Row> Rows() {
         auto q = sql.createQuery();
-        q->lines << "SELECT ID, IDKolegy, Akce, IDZakazka, TypCinnosti, Dokonceno, Poznamka, CelkCasS, DatumPor "
-                  "FROM GTabExtEvidenceUkolu ORDER BY ID";
+        q->lines
+            << "SELECT ID, IDKolegy, Akce, IDZakazka, TypCinnosti, Dokonceno, Poznamka, CelkCasS, DatumPor "
+               "FROM GTabExtEvidenceUkolu ORDER BY ID";
         q->open();
         std::vector<Row> rows;
         for (; !q->eof(); q->next())
@@ -70,11 +71,8 @@ TEST_F(JournalTest, NetTimeSubtractsFinishedAndRunningPauses) {
         int expected;
     };
     const Case cases[] = {
-        {300, {}, 1500},
-        {300, at(8, 20, 0), 900},
-        {2.4, {}, 1798},
-        {2.6, {}, 1797},
-        {2.5, {}, 1798},  // a half goes to the even neighbour
+        {300, {}, 1500}, {300, at(8, 20, 0), 900}, {2.4, {}, 1798},
+        {2.6, {}, 1797}, {2.5, {}, 1798},  // a half goes to the even neighbour
     };
     for (const Case& c : cases) {
         sim->fixClock("2026-03-02 08:00:00");
@@ -144,7 +142,9 @@ TEST_F(JournalTest, NotesAreStoredAsTypedWithCrLfLineBreaks) {
         {"a\n\nb\n", "a\r\n\r\nb\r\n"},
         {"--", "--"},
     };
-    const auto storedNote = [](const Row& r) { return r.poznamka.isNull() ? QString() : r.poznamka.toString(); };
+    const auto storedNote = [](const Row& r) {
+        return r.poznamka.isNull() ? QString() : r.poznamka.toString();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         Booking v;
@@ -186,7 +186,8 @@ TEST_F(JournalTest, LoadOpenTaskReadsTheJoinedObjects) {
     EXPECT_EQ(journal->loadOpenTask().id, 0);
     // Any order of the demo data, then a task booked to it.
     Variant id, cislo, nazev;
-    sql.selectFirstRow("SELECT TOP 1 ID, CisloZakazky, Nazev FROM TabZakazka ORDER BY ID", {id, cislo, nazev});
+    sql.selectFirstRow("SELECT TOP 1 ID, CisloZakazky, Nazev FROM TabZakazka ORDER BY ID",
+                       {id, cislo, nazev});
     Booking v;
     v.idZakazka = id.toInt();
     v.typCinnosti = 3;
@@ -218,11 +219,14 @@ TEST_F(JournalTest, LoadOpenTaskNamesEveryObjectFromItsOwnTable) {
         QString OpenTask::*text;
     };
     const Object objects[] = {
-        {"SELECT TOP 1 ID, CisloZakazky, Nazev FROM TabZakazka WHERE JeProjekt=0 ORDER BY ID", &Booking::idZakazka,
-         &OpenTask::zakazka},
-        {"SELECT TOP 1 ID, RegCis, Nazev1 FROM TabKmenZbozi ORDER BY ID", &Booking::idKmenZbozi, &OpenTask::kmenZbozi},
-        {"SELECT TOP 1 ID, CisloOrg, Firma FROM TabCisOrg ORDER BY ID", &Booking::idOrg, &OpenTask::organizace},
-        {"SELECT TOP 1 ID, Cislo, Nazev FROM TabStrom ORDER BY ID", &Booking::idStredisko, &OpenTask::stredisko},
+        {"SELECT TOP 1 ID, CisloZakazky, Nazev FROM TabZakazka WHERE JeProjekt=0 ORDER BY ID",
+         &Booking::idZakazka, &OpenTask::zakazka},
+        {"SELECT TOP 1 ID, RegCis, Nazev1 FROM TabKmenZbozi ORDER BY ID", &Booking::idKmenZbozi,
+         &OpenTask::kmenZbozi},
+        {"SELECT TOP 1 ID, CisloOrg, Firma FROM TabCisOrg ORDER BY ID", &Booking::idOrg,
+         &OpenTask::organizace},
+        {"SELECT TOP 1 ID, Cislo, Nazev FROM TabStrom ORDER BY ID", &Booking::idStredisko,
+         &OpenTask::stredisko},
         {"SELECT TOP 1 ID, CisloZakazky, Nazev FROM TabZakazka WHERE JeProjekt=1 ORDER BY ID DESC",
          &Booking::idProjekt, &OpenTask::projekt},
     };
@@ -289,7 +293,8 @@ TEST_F(JournalTest, ALostLinkNeverBooksTwice) {
         {"switch", true, 2, [&] { Start(second); }},
         {"rewrite", true, 1, [&] { journal->updateOpenTask(second); }},
         // As the main form completes a task: the closing row, then the open task read again.
-        {"completion", true, 2, [&] {
+        {"completion", true, 2,
+         [&] {
              journal->closeOpenTask(true, pause, {});
              journal->loadOpenTask();
          }},

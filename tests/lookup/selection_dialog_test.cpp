@@ -89,7 +89,6 @@ protected:
     std::optional<qint32> Orders(qint32 id, const QString& typed) {
         return SelectionDialog::choose(sql, kOrderList, id, typed, nullptr);
     }
-
 };
 
 }  // namespace
@@ -153,12 +152,13 @@ TEST_F(SelectionDialogTest, ListsWhatTheComposedStatementSelects) {
 TEST_F(SelectionDialogTest, ColumnsHiddenOrShownWithTheirTexts) {
     Answer([](SelectionDialog& d) {
         ASSERT_EQ(d.model()->columnCount(), 4);
-        EXPECT_TRUE(List(d)->isColumnHidden(0));   // caption empty
+        EXPECT_TRUE(List(d)->isColumnHidden(0));  // caption empty
         EXPECT_FALSE(List(d)->isColumnHidden(1));
-        EXPECT_TRUE(List(d)->isColumnHidden(2));   // width 0
-        EXPECT_TRUE(List(d)->isColumnHidden(3));   // caption empty, width given
+        EXPECT_TRUE(List(d)->isColumnHidden(2));  // width 0
+        EXPECT_TRUE(List(d)->isColumnHidden(3));  // caption empty, width given
         EXPECT_EQ(d.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Číslo"));
-        EXPECT_EQ(d.model()->data(d.model()->index(0, 2)).toString(), QStringLiteral("Lisovací nástroj – revize"));
+        EXPECT_EQ(d.model()->data(d.model()->index(0, 2)).toString(),
+                  QStringLiteral("Lisovací nástroj – revize"));
         EXPECT_EQ(d.model()->data(d.model()->index(4, 3)).toString(), QString());  // NULL receiver
         EXPECT_EQ(d.windowTitle(), applicationTitle() + QStringLiteral(" - Výběr"));
     });

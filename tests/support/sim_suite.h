@@ -25,8 +25,8 @@ protected:
     void SetUp() override {
         if (sim == nullptr) GTEST_SKIP() << "reads the statements the simulator received";
         QString error;
-        ASSERT_TRUE(sql.open("test", error, QString::fromStdString(sim->serverName()), "KorvitanDemo",
-                                      "demo", "demo", false))
+        ASSERT_TRUE(sql.open("test", error, QString::fromStdString(sim->serverName()), "KorvitanDemo", "demo",
+                             "demo", false))
             << error.toStdString();
     }
     bool SetUpStopped() const { return IsSkipped() || HasFatalFailure(); }

@@ -22,7 +22,8 @@ TEST(RecentTask, TextShowsTheObjectsThatAreSet) {
           .typCinnosti = 2,
           .typCinnostiName = "Vývoj",
           .poznamka = "řádek 1\nřádek 2"},
-         QStringLiteral("DÍLEC: D-10 Čep ORG: Strojírny SKLAD: Sklad PROJEKT: Lisovna - Vývoj  POZN: řádek 1\nřádek 2")},
+         QStringLiteral(
+             "DÍLEC: D-10 Čep ORG: Strojírny SKLAD: Sklad PROJEKT: Lisovna - Vývoj  POZN: řádek 1\nřádek 2")},
         // Shown by name only: a centre or project without a name is left out.
         {{.stredisko = {"400", ""}, .projekt = {"P-1", ""}, .typCinnosti = 9}, QStringLiteral("-   ")},
     };
@@ -37,7 +38,7 @@ TEST(ActivityTypes, NamesAndCodes) {
     EXPECT_EQ(typy.name(13), QStringLiteral("Revize"));
     EXPECT_EQ(typy.name(0), QString());
     EXPECT_EQ(typy.code("Montáž"), 1);
-    EXPECT_EQ(typy.code("Revize"), 13);  // the first entry of the name
+    EXPECT_EQ(typy.code("Revize"), 13);    // the first entry of the name
     EXPECT_EQ(typy.code("Bez kódu"), -1);  // offered, but its code is no number
     EXPECT_EQ(typy.code("Oprava"), -1);
 }

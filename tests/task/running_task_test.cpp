@@ -22,7 +22,8 @@ TEST(StopwatchText, HoursMinutesSeconds) {
         {3599.9996, "1 : 00 : 00"},        // one rounding for all parts
         {59.4, "0 : 00 : 59"},
     };
-    for (const Case& c : cases) EXPECT_EQ(stopwatchText(c.seconds * kOneSecond), QString::fromUtf8(c.text)) << c.seconds;
+    for (const Case& c : cases)
+        EXPECT_EQ(stopwatchText(c.seconds * kOneSecond), QString::fromUtf8(c.text)) << c.seconds;
 }
 
 TEST(RunningTask, InterruptAndResumeKeepTheAccounting) {

@@ -124,7 +124,9 @@ protected:
         sim->clearBatches();
     }
 
-    TaskFormInputs inputs(bool editace = false) const { return {"Jana Dvořáková", ActivityTypes(kTypy), editace}; }
+    TaskFormInputs inputs(bool editace = false) const {
+        return {"Jana Dvořáková", ActivityTypes(kTypy), editace};
+    }
 
     void hold(const Task& t, const QString& pauseText) {
         host.hold({t.zakazka, t.dilec, t.org, t.stredisko, t.pro, t.typ, t.poznamka}, t.casZahajeni,
@@ -132,7 +134,8 @@ protected:
     }
 
     // A form shown without a modal loop, for the handlers.
-    std::unique_ptr<TaskForm> open(const Task& t, const QString& pauseText = kPrerusit, bool editace = false) {
+    std::unique_ptr<TaskForm> open(const Task& t, const QString& pauseText = kPrerusit,
+                                   bool editace = false) {
         hold(t, pauseText);
         auto form = std::make_unique<TaskForm>(host, host.running, sql, inputs(editace));
         form->show();
@@ -165,8 +168,8 @@ protected:
         o.dokonceno = outcome == TaskOutcome::Completed;
         if (outcome == TaskOutcome::Started || outcome == TaskOutcome::Saved) {
             const journal::Booking b = form->booking();
-            o.task = {b.idZakazka, b.idKmenZbozi, b.idOrg, b.idStredisko, b.idProjekt, b.typCinnosti, b.poznamka,
-                      t.casZahajeni};
+            o.task = {b.idZakazka, b.idKmenZbozi, b.idOrg,    b.idStredisko,
+                      b.idProjekt, b.typCinnosti, b.poznamka, t.casZahajeni};
         }
         o.pauseEnable = host.running.pauseAllowed();
         o.pauseText = pauseCaption(host.running.progress());
@@ -269,7 +272,8 @@ TEST_F(TaskFormTest, ZahajitWithoutAnActivityKeepsTheFormOpen) {
         EXPECT_EQ(child<QLabel>(f, "LabelStopky")->text(), "0 : 00 : 00");
         child<QComboBox>(f, "ComboBoxTypCinnosti")->setFocus();
         child<QComboBox>(f, "ComboBoxTypCinnosti")->setEditText(QString());
-        Type(child<QComboBox>(f, "ComboBoxTypCinnosti")->lineEdit(), "xyz");  // matches no activity: emptied on leaving
+        Type(child<QComboBox>(f, "ComboBoxTypCinnosti")->lineEdit(),
+             "xyz");  // matches no activity: emptied on leaving
         AnswerBox(MessageButton::OK, &text, &title);
         child<QPushButton>(f, "ButtonOk")->click();
         EXPECT_TRUE(f.isVisible());
@@ -313,15 +317,18 @@ TEST_F(TaskFormTest, ZahajitAndDokoncenoFollowTheChanges) {
     unknownActivity.typ = 7;
     const Case cases[] = {
         {"running, unchanged", running, [](TaskForm&) {}, false},
-        {"one character of the note", running, [](TaskForm& f) { Type(child<QPlainTextEdit>(f, "MemoPoznamka"), "x"); }, true},
+        {"one character of the note", running,
+         [](TaskForm& f) { Type(child<QPlainTextEdit>(f, "MemoPoznamka"), "x"); }, true},
         {"character typed and taken back", running,
          [](TaskForm& f) {
              Type(child<QPlainTextEdit>(f, "MemoPoznamka"), "x");
              QTest::keyClick(child<QPlainTextEdit>(f, "MemoPoznamka"), Qt::Key_Backspace);
          },
          false},
-        {"another activity", running, [](TaskForm& f) { child<QComboBox>(f, "ComboBoxTypCinnosti")->setCurrentIndex(0); }, true},
-        {"typing into the order", running, [](TaskForm& f) { Type(child<LookupEdit>(f, "ComboEditHEZakazka_Cislo"), "1"); }, true},
+        {"another activity", running,
+         [](TaskForm& f) { child<QComboBox>(f, "ComboBoxTypCinnosti")->setCurrentIndex(0); }, true},
+        {"typing into the order", running,
+         [](TaskForm& f) { Type(child<LookupEdit>(f, "ComboEditHEZakazka_Cislo"), "1"); }, true},
         {"no task", noTask, [](TaskForm&) {}, true},
         {"activity missing from the list", unknownActivity, [](TaskForm&) {}, true},
     };
@@ -335,7 +342,8 @@ TEST_F(TaskFormTest, ZahajitAndDokoncenoFollowTheChanges) {
         EXPECT_EQ(child<QPushButton>(*form, "ButtonDokonceno")->isEnabled(), !c.zahajit);
     }
     auto form = open(unknownActivity);
-    EXPECT_EQ(child<QComboBox>(*form, "ComboBoxTypCinnosti")->currentText(), QStringLiteral("Analýza"));  // the first one
+    EXPECT_EQ(child<QComboBox>(*form, "ComboBoxTypCinnosti")->currentText(),
+              QStringLiteral("Analýza"));  // the first one
 }
 
 TEST_F(TaskFormTest, ALoadedTaskKeepsItsOwnOrganisation) {
@@ -379,9 +387,9 @@ TEST_F(TaskFormTest, LunchBreakInterruptsAtNoonAndResumesItsOwnPauseOnly) {
         bool automatic;
     };
     const std::vector<Tick> automatic = {
-        {at(11, 59, 59), "Přerušit", false},   {at(12, 0, 0), "Pokračovat", true},
+        {at(11, 59, 59), "Přerušit", false},     {at(12, 0, 0), "Pokračovat", true},
         {at(12, 0, 0, 500), "Pokračovat", true}, {at(12, 29, 59, 500), "Pokračovat", true},
-        {at(12, 30, 0), "Přerušit", false},    {at(12, 30, 0, 500), "Přerušit", false},
+        {at(12, 30, 0), "Přerušit", false},      {at(12, 30, 0, 500), "Přerušit", false},
     };
     const std::vector<Tick> own = {
         {at(12, 0, 0), "Pokračovat", false},
@@ -397,7 +405,8 @@ TEST_F(TaskFormTest, LunchBreakInterruptsAtNoonAndResumesItsOwnPauseOnly) {
             EXPECT_EQ(pauseCaption(host.running.progress()), QString::fromUtf8(t.pauseText))
                 << child<QLabel>(*form, "LabelCas")->text().toStdString();
             EXPECT_EQ(child<QPushButton>(*form, "B_Pause")->text(), QString::fromUtf8(t.pauseText));
-            EXPECT_EQ(host.running.interruptedAutomatically(), t.automatic) << child<QLabel>(*form, "LabelCas")->text().toStdString();
+            EXPECT_EQ(host.running.interruptedAutomatically(), t.automatic)
+                << child<QLabel>(*form, "LabelCas")->text().toStdString();
         }
         EXPECT_EQ(child<QLabel>(*form, "LabelCas")->text(), "12:30:00");
         if (pauseText == kPrerusit) {
@@ -447,7 +456,8 @@ TEST_F(TaskFormTest, AProjectLimitsTheOrdersAndEmptiesTheOrder) {
     AnswerDialog(2);
     child<LookupEdit>(*form, "ComboEditHEPro_Cislo")->buttonClick();
     EXPECT_EQ(form->booking().idProjekt, 2);
-    EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEPro_nazev")->text(), QStringLiteral("Dodávka dopravníků Žďár"));
+    EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEPro_nazev")->text(),
+              QStringLiteral("Dodávka dopravníků Žďár"));
     EXPECT_EQ(form->booking().idZakazka, 0);
     EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEZakazka_Cislo")->text(), QString());
     EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEZakazka_Nazev")->text(), QString());
@@ -539,9 +549,11 @@ TEST_F(TaskFormTest, RecentTasksNewestDistinctFirst) {
 
     auto form = open({});
     std::vector<int> typy;
-    for (int r = 0; r < child<RecentTaskList>(*form, "ListBoxZaznamy")->count(); ++r) typy.push_back(child<RecentTaskList>(*form, "ListBoxZaznamy")->entry(r)->typCinnosti);
+    for (int r = 0; r < child<RecentTaskList>(*form, "ListBoxZaznamy")->count(); ++r)
+        typy.push_back(child<RecentTaskList>(*form, "ListBoxZaznamy")->entry(r)->typCinnosti);
     EXPECT_EQ(typy, (std::vector<int>{3, 12, 11, 10, 9, 8, 7, 6, 5, 4}));
-    EXPECT_EQ(child<RecentTaskList>(*form, "ListBoxZaznamy")->item(0)->text(), QStringLiteral("- Analýza  POZN: úkol 3"));
+    EXPECT_EQ(child<RecentTaskList>(*form, "ListBoxZaznamy")->item(0)->text(),
+              QStringLiteral("- Analýza  POZN: úkol 3"));
     EXPECT_GT(child<RecentTaskList>(*form, "ListBoxZaznamy")->horizontalExtent(), 5);
 }
 
@@ -561,7 +573,8 @@ TEST_F(TaskFormTest, DoubleClickLoadsProjectFirstThenTheRest) {
     EXPECT_EQ(form->booking().idKmenZbozi, 2);
     EXPECT_EQ(form->booking().idOrg, 3);
     EXPECT_EQ(form->booking().idStredisko, 4);
-    EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEDilec_Nazev")->text(), QStringLiteral("Píst hydraulický Ø 80"));
+    EXPECT_EQ(child<LookupEdit>(*form, "ComboEditHEDilec_Nazev")->text(),
+              QStringLiteral("Píst hydraulický Ø 80"));
     EXPECT_EQ(child<QPlainTextEdit>(*form, "MemoPoznamka")->toPlainText(), "pozn");
     EXPECT_EQ(child<QComboBox>(*form, "ComboBoxTypCinnosti")->currentText(), QStringLiteral("Montáž"));
     EXPECT_EQ(form->booking().typCinnosti, 1);
@@ -578,7 +591,8 @@ TEST_F(TaskFormTest, NotesWithWindowsLineEndsShowAsPlainLineBreaks) {
     ASSERT_EQ(stored.toString(), "první\r\ndruhá\r\n\r\ntřetí");
     auto form = open({});
     ASSERT_EQ(child<RecentTaskList>(*form, "ListBoxZaznamy")->count(), 1);
-    EXPECT_EQ(child<RecentTaskList>(*form, "ListBoxZaznamy")->item(0)->text(), QStringLiteral("- Montáž  POZN: první\ndruhá\n\ntřetí"));
+    EXPECT_EQ(child<RecentTaskList>(*form, "ListBoxZaznamy")->item(0)->text(),
+              QStringLiteral("- Montáž  POZN: první\ndruhá\n\ntřetí"));
     child<RecentTaskList>(*form, "ListBoxZaznamy")->setCurrentRow(0);
     form->takeRecentTask();
     EXPECT_EQ(child<QPlainTextEdit>(*form, "MemoPoznamka")->toPlainText(), "první\ndruhá\n\ntřetí");
@@ -744,8 +758,8 @@ TEST_F(TaskFormTest, AwkwardTextIsTakenLiterally) {
         // Written as the main form writes it, rewritten, and read back.
         journal::PauseState pause;
         DateTime casVarovaniZmena;
-        journal::Booking v{o.task.zakazka, o.task.dilec, o.task.org, o.task.stredisko, o.task.pro, o.task.typ,
-                              QString()};
+        journal::Booking v{o.task.zakazka, o.task.dilec, o.task.org, o.task.stredisko,
+                           o.task.pro,     o.task.typ,   QString()};
         journal.startTask(v, pause, casVarovaniZmena);
         v.poznamka = c.text;
         journal.updateOpenTask(v);
@@ -754,8 +768,8 @@ TEST_F(TaskFormTest, AwkwardTextIsTakenLiterally) {
         const journal::OpenTask loaded = journal.loadOpenTask();
         EXPECT_EQ(loaded.booking.poznamka, c.text);
         // And shown again when the form opens with it.
-        auto form = open({loaded.booking.idZakazka, 0, loaded.booking.idOrg, 0, 0, loaded.booking.typCinnosti, loaded.booking.poznamka,
-                          loaded.casZahajeni});
+        auto form = open({loaded.booking.idZakazka, 0, loaded.booking.idOrg, 0, 0, loaded.booking.typCinnosti,
+                          loaded.booking.poznamka, loaded.casZahajeni});
         EXPECT_EQ(child<QPlainTextEdit>(*form, "MemoPoznamka")->toPlainText(), c.text);
     }
     EXPECT_TRUE(sql.objectExists("TabCisOrg"));

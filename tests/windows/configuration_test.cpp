@@ -27,11 +27,11 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // The employee's row of TabCisZam_Ext as the start-up load reads it; nullopt when there is none.
 std::optional<UserSettings> StoredSettings(db::SqlSession& sql, qint32 id) {
     Variant povolit, zobraz, nahore, prodleva, vyber;
-    const int rows =
-        sql.selectFirstRow(QStringLiteral("SELECT _InfoPovolit, _InfoZobrAutomaticky, _InfoAlwaysOnTop, "
-                                  "_VarovaniProdleva, _VarovaniVyberZakazky FROM TabCisZam_Ext WHERE ID=%1")
-                       .arg(id),
-                   {povolit, zobraz, nahore, prodleva, vyber});
+    const int rows = sql.selectFirstRow(
+        QStringLiteral("SELECT _InfoPovolit, _InfoZobrAutomaticky, _InfoAlwaysOnTop, "
+                       "_VarovaniProdleva, _VarovaniVyberZakazky FROM TabCisZam_Ext WHERE ID=%1")
+            .arg(id),
+        {povolit, zobraz, nahore, prodleva, vyber});
     if (rows == 0) return std::nullopt;
     return UserSettings{povolit.toBool(), zobraz.toBool(), nahore.toBool(), prodleva.toInt(), vyber.toInt()};
 }
@@ -42,7 +42,8 @@ protected:
         if (korvitan::test::realServerConnectionString()) GTEST_SKIP() << "needs the simulator's batch log";
         sim = std::make_unique<korvitan::test::SimServer>();
         QString error;
-        ASSERT_TRUE(sql.open("test", error, Q(sim->serverName()), "KorvitanDemo", "svoboda", "svoboda", false))
+        ASSERT_TRUE(
+            sql.open("test", error, Q(sim->serverName()), "KorvitanDemo", "svoboda", "svoboda", false))
             << error.toStdString();
         host.sql = &sql;
         host.idZamestnance = 3;  // svoboda: an employee without a settings row

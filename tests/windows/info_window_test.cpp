@@ -83,8 +83,9 @@ TEST(InfoWindow, EmptyLookupFieldsStillShowEveryLineWithItsSeparator) {
     TaskSummary form;
     form.userLine = "Uživatel: Jana Dvořáková";
     info.refreshInfo(&form, true);
-    EXPECT_EQ(info.infoText(), Lines({kRunning, "Uživatel: Jana Dvořáková", "Typ činnosti: ", "Organizace:  - ",
-                                      "Dílec:  - ", "Zakázka:  - ", "Středisko:  - ", "Projekt:  - ", "Poznámka: "}));
+    EXPECT_EQ(info.infoText(),
+              Lines({kRunning, "Uživatel: Jana Dvořáková", "Typ činnosti: ", "Organizace:  - ", "Dílec:  - ",
+                     "Zakázka:  - ", "Středisko:  - ", "Projekt:  - ", "Poznámka: "}));
 }
 
 TEST(InfoWindow, PauseAndResumeChangeOnlyTheStateLineAndCompletionEmptiesIt) {

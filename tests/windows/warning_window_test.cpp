@@ -87,7 +87,8 @@ TEST(WarningWindow, NeHasTheFocusAgainWhenShownAgain) {
 
 TEST(WarningWindow, ShowsTheQuestionAndTheInfoTextLineByLineOnTop) {
     WarningWindow window;
-    window.setQuestion("Chcete uplynulou dobu evidovat na tento úkol?", "Prováděný úkol: Probíhá\rUživatel: Jana");
+    window.setQuestion("Chcete uplynulou dobu evidovat na tento úkol?",
+                       "Prováděný úkol: Probíhá\rUživatel: Jana");
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(window.windowTitle(), "?");
     EXPECT_FALSE(Button(window, "B_Ne")->isDefault());
