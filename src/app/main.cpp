@@ -80,7 +80,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainForm, &korvitan::app::MainForm::closeForm);
     app.setErrorHandling(
         [&mainForm](const std::exception_ptr& error) {
-            return korvitan::db::userErrorText(error, mainForm.Session());
+            return korvitan::db::userErrorText(error, mainForm.session());
         },
         [](const QString& text) {
             korvitan::messageDlgCZ(text, korvitan::MessageType::Error, korvitan::MessageButton::OK);

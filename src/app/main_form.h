@@ -99,9 +99,9 @@ public:
     windows::UserSettings currentSettings() const override { return settings_; }
     void applySettings(const windows::UserSettings& s) override { settings_ = s; }
     qint32 employeeID() const override { return employeeId_; }
-    db::SqlSession& Session() override { return session_; }
+    db::SqlSession& session() override { return session_; }
     QTimer& reminderTimer() override { return running_->reminderTimer(); }
-    QTimer& QuestionTimer() override { return running_->questionTimer(); }
+    QTimer& questionTimer() override { return running_->questionTimer(); }
     void setInfoActionEnabled(bool enabled) override { actionInfo_->setEnabled(enabled); }
     void showInfoWindow() override { openInfoWindow(); }
     void showMessage(const QString& text) override;

@@ -180,9 +180,9 @@ void LookupEdit::refreshColor() {
     update();
 }
 
-bool LookupEdit::textExceedsWidth(const QString& aText, int aWidth) const {
-    if (aText.contains(QStringLiteral("\r\n"))) return true;
-    return aWidth < QFontMetrics(font()).horizontalAdvance(aText);
+bool LookupEdit::textExceedsWidth(const QString& text, int width) const {
+    if (text.contains(QStringLiteral("\r\n"))) return true;
+    return width < QFontMetrics(font()).horizontalAdvance(text);
 }
 
 void LookupEdit::setTextSilently(const QString& text) {

@@ -78,7 +78,7 @@ private:
     bool isClickKey(const QKeyEvent* e) const;
     // Takes the focus highlight from where the focus is now and repaints.
     void refreshColor();
-    bool textExceedsWidth(const QString& text, int aWidth) const;
+    bool textExceedsWidth(const QString& text, int width) const;
     void placeButton();
 
     QToolButton* const button_;

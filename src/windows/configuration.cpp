@@ -27,14 +27,14 @@ KonfigResult openConfiguration(ConfigHost& host, QPointer<ConfigDialog>& dialog)
     host.setInfoActionEnabled(s.infoPovolit_);
     if (s.infoPovolit_ && s.infoZobrazAutomaticky_) host.showInfoWindow();
     setReminderInterval(host.reminderTimer(), s.varovaniProdleva_);
-    setReminderInterval(host.QuestionTimer(), s.varovaniVyberZakazky_);
+    setReminderInterval(host.questionTimer(), s.varovaniVyberZakazky_);
 
     const qint32 id = host.employeeID();
     if (id == 0) {
         host.showMessage(QStringLiteral("Konfiguraci nelze uložit. Uživatel nebyl nalezen v zaměstnancích."));
         return KonfigResult::NotSaved;
     }
-    saveUserSettings(host.Session(), s, id);
+    saveUserSettings(host.session(), s, id);
     return KonfigResult::Saved;
 }
 

@@ -29,10 +29,10 @@ public:
     // The signed-in user's employee identifier: 0 when he is no employee of the ERP.
     virtual qint32 employeeID() const = 0;
     // The main form's session.
-    virtual db::SqlSession& Session() = 0;
+    virtual db::SqlSession& session() = 0;
     // "Stále rozpracováno?" and the elapsed time question.
     virtual QTimer& reminderTimer() = 0;
-    virtual QTimer& QuestionTimer() = 0;
+    virtual QTimer& questionTimer() = 0;
     // The tray menu item Infookno1 ("Info okno").
     virtual void setInfoActionEnabled(bool enabled) = 0;
     // "Info okno": shows the info window unless it is visible already.

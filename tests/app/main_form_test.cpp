@@ -168,7 +168,7 @@ TEST_F(MainFormTest, CommandLineSignInSkipsTheDialog) {
     auto form = Start({"/L", "demo", "/P", "demo"});
     EXPECT_TRUE(dialogShownWith.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
-    ASSERT_TRUE(form->Session().isOpen());
+    ASSERT_TRUE(form->session().isOpen());
     EXPECT_EQ(form->userFullName(), "Jana Dvořáková");
     EXPECT_EQ(form->employeeID(), 1);
     EXPECT_TRUE(form->currentSettings().infoPovolit_);
@@ -183,7 +183,7 @@ TEST_F(MainFormTest, CommandLineSignInSkipsTheDialog) {
     EXPECT_EQ(tray.hint, QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rUživatel: Jana Dvořáková"));
     // The journal table exists now.
     Variant id;
-    form->Session().selectFirstRow("SELECT OBJECT_ID(N'GTabExtEvidenceUkolu')", {id});
+    form->session().selectFirstRow("SELECT OBJECT_ID(N'GTabExtEvidenceUkolu')", {id});
     EXPECT_FALSE(id.isNull());
 }
 
@@ -202,7 +202,7 @@ TEST_F(MainFormTest, WhichSwitchesShowTheDialog) {
         answers = {{true, "demo", "demo"}};
         auto form = Start(c.args);
         EXPECT_EQ(dialogShownWith, QStringList{c.suggested});
-        EXPECT_TRUE(form->Session().isOpen());
+        EXPECT_TRUE(form->session().isOpen());
     }
 }
 
@@ -218,13 +218,13 @@ TEST_F(MainFormTest, AWrongPasswordInTheDialogAsksAgain) {
     auto form = Start({});
     EXPECT_EQ(messages, QStringList{"Login failed for user 'demo'."});
     EXPECT_EQ(dialogShownWith, (QStringList{"osuser", "demo"}));
-    EXPECT_TRUE(form->Session().isOpen());
+    EXPECT_TRUE(form->session().isOpen());
     EXPECT_EQ(closedSpy->count(), 0);
 
     answers = {{false, "", ""}};  // cancelled: the program ends quietly
     auto cancelled = Start({});
     EXPECT_EQ(closedSpy->count(), 1);
-    EXPECT_FALSE(cancelled->Session().isOpen());
+    EXPECT_FALSE(cancelled->session().isOpen());
 }
 
 TEST_F(MainFormTest, BrokenOrIncompleteIni) {
@@ -258,7 +258,7 @@ TEST_F(MainFormTest, Utf8IniWithMarkAndCzechSorting) {
              QByteArray());
     auto form = Start({"/L", "demo", "/P", "demo", "/n"});
     QLocale::setDefault(QLocale::c());
-    ASSERT_TRUE(form->Session().isOpen());
+    ASSERT_TRUE(form->session().isOpen());
     // Czech: Á with A, Č after C, "ch" after "h", case ignored; the same name twice takes the first code.
     EXPECT_EQ(Entries(form->activityTypes()),
               (QStringList{"6=Ámos", "3=cihla", "4=Čaj", "4=Čaj", "2=Hrad", "5=hrad", "1=chata"}));
@@ -274,7 +274,7 @@ TEST_F(MainFormTest, OnlyAWholeNSwitchCounts) {
 
 TEST_F(MainFormTest, UsersWithoutNameOrEmployeeRecord) {
     auto host = Start({"/L", "host", "/P", "host"});
-    ASSERT_TRUE(host->Session().isOpen());
+    ASSERT_TRUE(host->session().isOpen());
     EXPECT_EQ(host->userFullName(), "host");  // a NULL full name shows the login
     EXPECT_EQ(host->employeeID(), 0);
     EXPECT_EQ(Entries(host->activityTypes()),
@@ -296,7 +296,7 @@ TEST_F(MainFormTest, NoTrayEndsQuietlyAfterThirtyOneAttempts) {
     EXPECT_EQ(closedSpy->count(), 1);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(form->serverName().isEmpty());  // the INI file was not read
-    EXPECT_FALSE(form->Session().isOpen());
+    EXPECT_FALSE(form->session().isOpen());
 }
 
 TEST_F(MainFormTest, AServerThatIsDownShowsTheErrorAndTheDialogAgain) {
@@ -385,7 +385,7 @@ TEST_F(MainFormTest, EndingTheProgramClosesTheRunningTaskWithoutThePause) {
 TEST_F(MainFormTest, EndingWithoutATaskOrWithoutTheServerWritesNothingAndStillEnds) {
     auto idle = Start({"/L", "demo", "/P", "demo", "/N"});
     idle->closeForm();
-    EXPECT_EQ(CountRows(idle->Session()), 0);
+    EXPECT_EQ(CountRows(idle->session()), 0);
 
     auto running = Start({"/L", "demo", "/P", "demo", "/N"});
     running->startTask({});
@@ -473,7 +473,7 @@ TEST_F(MainFormTest, DecliningTheElapsedTimeBooksTheNextRowsAtTheAnswer) {
     EXPECT_EQ(entry.goCalls, 1);
     sim->fixClock("2026-03-02 10:40:00");
     form->startTask({});
-    EXPECT_EQ(CountRows(form->Session(), "DatumPor='20260302 10:15:00'"), 2);
+    EXPECT_EQ(CountRows(form->session(), "DatumPor='20260302 10:15:00'"), 2);
     EXPECT_EQ(form->runningTask().questionTime().value, 0);
 
     answerWarning(true);
@@ -518,7 +518,7 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
     entry.answers = {Starts(12, 1, "první")};
     auto form = Start({"/L", "demo", "/P", "demo"});  // the form opens after the sign-in
     ASSERT_EQ(entry.goCalls, 1);
-    EXPECT_EQ(CountRows(form->Session(), "Akce=10 AND IDZakazka=12 AND TypCinnosti=1 AND IDKolegy IS NULL"),
+    EXPECT_EQ(CountRows(form->session(), "Akce=10 AND IDZakazka=12 AND TypCinnosti=1 AND IDKolegy IS NULL"),
               1);
     EXPECT_EQ(form->runningTask().openTask().booking.idZakazka, 12);
 
@@ -528,7 +528,7 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
         v.running->pauseAccounting().casPreruseni = fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 10)));
     }};
     action(*form, "ActionKorvitan")->trigger();
-    EXPECT_EQ(CountRows(form->Session()), 1);
+    EXPECT_EQ(CountRows(form->session()), 1);
     EXPECT_TRUE(form->runningTask().isInterrupted());
 
     // Resumed at 08:40 and another task started at 09:00: the whole pause is subtracted.
@@ -542,8 +542,8 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
         Starts(0, 2)(v);
     }};
     action(*form, "ActionKorvitan")->trigger();
-    EXPECT_EQ(CountRows(form->Session(), "Akce=11 AND CelkCasS=1800 AND Dokonceno=0"), 1);
-    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL AND TypCinnosti=2"), 1);
+    EXPECT_EQ(CountRows(form->session(), "Akce=11 AND CelkCasS=1800 AND Dokonceno=0"), 1);
+    EXPECT_EQ(CountRows(form->session(), "IDKolegy IS NULL AND TypCinnosti=2"), 1);
 
     // "Editovat" and "Uložit" rewrite the open row and add none.
     action(*form, "Editovat1")->setEnabled(true);
@@ -553,8 +553,8 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
         v.result.booking.poznamka = "opraveno";
     }};
     action(*form, "Editovat1")->trigger();
-    EXPECT_EQ(CountRows(form->Session()), 3);
-    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL AND CAST(Poznamka AS nvarchar(20))=N'opraveno'"),
+    EXPECT_EQ(CountRows(form->session()), 3);
+    EXPECT_EQ(CountRows(form->session(), "IDKolegy IS NULL AND CAST(Poznamka AS nvarchar(20))=N'opraveno'"),
               1);
 
     // Completion: a closing row with Dokonceno 1; the form opens again, empty, and "Zpět" leaves no task.
@@ -563,8 +563,8 @@ TEST_F(MainFormTest, TheFormsDecisionGoesToTheJournal) {
     ASSERT_EQ(entry.seen.size(), 6u);
     EXPECT_EQ(entry.seen.back().open.casZahajeni.value, 0);
     EXPECT_EQ(entry.seen.back().open.booking.idZakazka, 0);
-    EXPECT_EQ(CountRows(form->Session(), "Akce=11 AND Dokonceno=1"), 1);
-    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL"), 0);
+    EXPECT_EQ(CountRows(form->session(), "Akce=11 AND Dokonceno=1"), 1);
+    EXPECT_EQ(CountRows(form->session(), "IDKolegy IS NULL"), 0);
     EXPECT_EQ(form->runningTask().openTask().id, 0);
 }
 
@@ -595,7 +595,7 @@ TEST_F(MainFormTest, ADatabaseErrorWhileWritingShowsAMessageAndTheProgramGoesOn)
     sim->setRefuseLogins(false);
     entry.answers = {Starts(1, 1)};
     action(*form, "ActionKorvitan")->trigger();  // the journal's state is shown again and the start works
-    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL"), 1);
+    EXPECT_EQ(CountRows(form->session(), "IDKolegy IS NULL"), 1);
 }
 
 // An error in a step after the sign-in is shown in a box; the remaining steps do not run, but the
@@ -645,7 +645,7 @@ TEST_F(MainFormTest, AnErrorAfterTheSignInLeavesTheProgramUsable) {
         auto form = Start(c.args);
         EXPECT_EQ(messages, QStringList{c.message});
         EXPECT_EQ(closedSpy->count(), 0);
-        EXPECT_TRUE(form->Session().isOpen());
+        EXPECT_TRUE(form->session().isOpen());
         EXPECT_TRUE(action(*form, "ActionKorvitan")->isEnabled());
         EXPECT_TRUE(action(*form, "Konfigurace1")->isEnabled());
         // A failed journal step skips the task entry form; the tray still opens it (once an
@@ -667,7 +667,7 @@ TEST_F(MainFormTest, AFrozenServerHoldsTheProgramOnlyUntilTheQueryTimeout) {
                  .arg(QString::fromStdString(sim->serverName())));
     entry.answers = {Starts(12, 1)};
     auto form = Start({"/L", "demo", "/P", "demo"});
-    ASSERT_EQ(CountRows(form->Session(), "IDKolegy IS NULL AND IDZakazka=12"), 1);
+    ASSERT_EQ(CountRows(form->session(), "IDKolegy IS NULL AND IDZakazka=12"), 1);
     entry.answers = {[&](Visit& v) {
         sim->setHang(true);
         Starts(0, 1)(v);
@@ -682,13 +682,13 @@ TEST_F(MainFormTest, AFrozenServerHoldsTheProgramOnlyUntilTheQueryTimeout) {
         << messages[0].toStdString();
     EXPECT_EQ(closedSpy->count(), 0);
     sim->setHang(false);
-    EXPECT_EQ(CountRows(form->Session()), 1);  // neither a closing row nor a second open one
-    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL AND IDZakazka=12"), 1);
+    EXPECT_EQ(CountRows(form->session()), 1);  // neither a closing row nor a second open one
+    EXPECT_EQ(CountRows(form->session(), "IDKolegy IS NULL AND IDZakazka=12"), 1);
     entry.answers = {Starts(0, 1)};
     action(*form, "ActionKorvitan")->trigger();
     EXPECT_EQ(messages.size(), 1);
-    EXPECT_EQ(CountRows(form->Session(), "Akce=11"), 1);
-    EXPECT_EQ(CountRows(form->Session(), "IDKolegy IS NULL AND IDZakazka IS NULL"), 1);
+    EXPECT_EQ(CountRows(form->session(), "Akce=11"), 1);
+    EXPECT_EQ(CountRows(form->session(), "IDKolegy IS NULL AND IDZakazka IS NULL"), 1);
 }
 
 TEST_F(MainFormTest, TheClockOpensTheFormBeforeTheLunchBreakEdges) {
@@ -757,7 +757,7 @@ TEST_F(MainFormTest, TheRealTaskEntryFormStartsATask) {
     MainForm form(s);
     QCoreApplication::processEvents();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-    EXPECT_EQ(CountRows(form.Session(), "IDKolegy IS NULL AND TypCinnosti=1"), 1);
+    EXPECT_EQ(CountRows(form.session(), "IDKolegy IS NULL AND TypCinnosti=1"), 1);
     EXPECT_GT(form.runningTask().openTask().id, 0);
     EXPECT_TRUE(action(form, "Editovat1")->isEnabled());
 }

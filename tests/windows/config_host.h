@@ -23,9 +23,9 @@ struct FakeKonfigHost : ConfigHost {
     UserSettings currentSettings() const override { return settings; }
     void applySettings(const UserSettings& s) override { settings = s; }
     qint32 employeeID() const override { return idZamestnance; }
-    db::SqlSession& Session() override { return sql ? *sql : closed; }
+    db::SqlSession& session() override { return sql ? *sql : closed; }
     QTimer& reminderTimer() override { return timerVarovani; }
-    QTimer& QuestionTimer() override { return timerVarovaniZmena; }
+    QTimer& questionTimer() override { return timerVarovaniZmena; }
     void setInfoActionEnabled(bool enabled) override { infookno1Enabled = enabled; }
     void showInfoWindow() override { ++infookno1Clicks; }
     void showMessage(const QString& text) override { messages << text; }
