@@ -474,6 +474,8 @@ read -r -a rss_trace < <(bench_drive cycles "$pid" "$cycles" "$selection") ||
   bench_die "the forms could not be opened and closed $cycles times"
 sleep 1
 rss_after=$(bench_rss_kb "$pid")
+# Fewer than 10 cycles (KORVITAN_BENCH_CYCLES) leave no trace point: the end stands for all.
+[ ${#rss_trace[@]} -gt 0 ] || rss_trace=("$rss_after")
 anon_after=$(bench_rss_anon_kb "$pid")
 file_after=$(bench_rss_file_kb "$pid")
 read -r quit2_s < <(bench_drive quit "$pid" 30) || bench_die "\"Ukončit\" did not end the program"

@@ -202,11 +202,11 @@ void MainForm::loadUserCfg() {
     }
 
     kodCinnosti_ = 0;
-    settings_.infoPovolit_ = false;
-    settings_.infoZobrazAutomaticky_ = false;
-    settings_.infoAlwaysOnTop_ = false;
-    settings_.varovaniProdleva_ = 0;
-    settings_.varovaniVyberZakazky_ = 0;
+    settings_.infoPovolit = false;
+    settings_.infoZobrazAutomaticky = false;
+    settings_.infoAlwaysOnTop = false;
+    settings_.varovaniProdleva = 0;
+    settings_.varovaniVyberZakazky = 0;
     employeeId_ = 0;
     try {
         const std::unique_ptr<db::SqlQuery> q = session_.createQuery();
@@ -218,11 +218,11 @@ void MainForm::loadUserCfg() {
             "  WHERE CZ.LoginId=SUSER_SNAME() ");
         q->open();
         kodCinnosti_ = q->get(u"_KodCinnosti", 0);
-        settings_.infoPovolit_ = q->get(u"_InfoPovolit", false);
-        settings_.infoZobrazAutomaticky_ = q->get(u"_InfoZobrAutomaticky", false);
-        settings_.infoAlwaysOnTop_ = q->get(u"_InfoAlwaysOnTop", false);
-        settings_.varovaniProdleva_ = q->get(u"_VarovaniProdleva", 0);
-        settings_.varovaniVyberZakazky_ = q->get(u"_VarovaniVyberZakazky", 0);
+        settings_.infoPovolit = q->get(u"_InfoPovolit", false);
+        settings_.infoZobrazAutomaticky = q->get(u"_InfoZobrAutomaticky", false);
+        settings_.infoAlwaysOnTop = q->get(u"_InfoAlwaysOnTop", false);
+        settings_.varovaniProdleva = q->get(u"_VarovaniProdleva", 0);
+        settings_.varovaniVyberZakazky = q->get(u"_VarovaniVyberZakazky", 0);
         employeeId_ = q->get(u"ID", 0);
     } catch (const db::DatabaseError&) {
     }
@@ -231,16 +231,16 @@ void MainForm::loadUserCfg() {
 
 void MainForm::initAfterLogin() {
     actionConfiguration_->setEnabled(true);
-    infoWindow_ = std::make_unique<windows::InfoWindow>(settings_.infoAlwaysOnTop_);
+    infoWindow_ = std::make_unique<windows::InfoWindow>(settings_.infoAlwaysOnTop);
     connect(infoWindow_.get(), &windows::InfoWindow::textClicked, this, [this] { openTaskEntry(); });
     infoWindow_->rememberPlacement(windows::placementKey(serverName_, databaseName_, login_));
-    if (settings_.infoPovolit_) {
+    if (settings_.infoPovolit) {
         actionInfo_->setEnabled(true);
-        if (settings_.infoZobrazAutomaticky_) openInfoWindow();
+        if (settings_.infoZobrazAutomaticky) openInfoWindow();
     }
     // Both stay stopped until the task entry form starts a task.
-    windows::setReminderInterval(running_->reminderTimer(), settings_.varovaniProdleva_);
-    windows::setReminderInterval(running_->questionTimer(), settings_.varovaniVyberZakazky_);
+    windows::setReminderInterval(running_->reminderTimer(), settings_.varovaniProdleva);
+    windows::setReminderInterval(running_->questionTimer(), settings_.varovaniVyberZakazky);
     loadActivityTypes();
 }
 

@@ -409,7 +409,7 @@ void TaskForm::load(const TaskFormInputs& inputs) {
     userPanel_->setText(QStringLiteral("Uživatel: ") + inputs.userFullName);
     activities_ = inputs.typyCinnosti;
     typCinnostiBox_->addItems(activities_.names());
-    loadValues(running_.openTask().booking, running_.openTask().casZahajeni, false);
+    loadValues(running_.openTask().booking, running_.openTask().casZahajeni);
     pauseButton_->setEnabled(running_.pauseAllowed());
     showProgress();
     setEditMode(inputs.editace);
@@ -424,9 +424,10 @@ void TaskForm::setPauseAndEditMode(bool editace) {
 bool TaskForm::isTiming() const { return stopwatchTimer_->isActive(); }
 
 journal::Booking TaskForm::booking() const {
-    return {zakazka_->id(),          dilec_->id(),   org_->id(),
-            stredisko_->id(),        projekt_->id(), typCinnosti(),
-            poznamka_->toPlainText()};
+    return {
+        zakazka_->id(), dilec_->id(), org_->id(), stredisko_->id(), projekt_->id(), typCinnosti(),
+        poznamka_->toPlainText(),
+    };
 }
 
 void TaskForm::setEditMode(bool editace) {
@@ -438,13 +439,13 @@ void TaskForm::setEditMode(bool editace) {
     }
 }
 
-void TaskForm::loadValues(const journal::Booking& booking, DateTime casZahajeni, bool keepBaseline) {
-    zakazka_->setId(booking.idZakazka);
-    dilec_->setId(booking.idKmenZbozi);
-    org_->setId(booking.idOrg);
-    stredisko_->setId(booking.idStredisko);
-    projekt_->setId(booking.idProjekt);
-    poznamka_->setPlainText(booking.poznamka);
+void TaskForm::loadValues(const journal::Booking& task, DateTime casZahajeni) {
+    zakazka_->setId(task.idZakazka);
+    dilec_->setId(task.idKmenZbozi);
+    org_->setId(task.idOrg);
+    stredisko_->setId(task.idStredisko);
+    projekt_->setId(task.idProjekt);
+    poznamka_->setPlainText(task.poznamka);
     casZahajeni_ = casZahajeni;
     if (casZahajeni_.value != 0) {
         stopwatchTimer_->start();
@@ -453,14 +454,11 @@ void TaskForm::loadValues(const journal::Booking& booking, DateTime casZahajeni,
         stopwatchTimer_->stop();
     }
 
-    const QString name = activities_.name(booking.typCinnosti);
+    const QString name = activities_.name(task.typCinnosti);
     int idx = name.isEmpty() ? -1 : typCinnostiBox_->findText(name, Qt::MatchFixedString);
-    if (!keepBaseline) {
-        // The baseline is what the form shows: an activity the list lacks counts as none.
-        baseline_ = {zakazka_->id(),          dilec_->id(),   org_->id(),
-                     stredisko_->id(),        projekt_->id(), activityCode(idx),
-                     poznamka_->toPlainText()};
-    }
+    // The baseline is what the form shows: an activity the list lacks counts as none.
+    baseline_ = booking();
+    baseline_.typCinnosti = activityCode(idx);
     if (idx == -1 && typCinnostiBox_->count() > 0) idx = 0;
     typCinnostiBox_->setCurrentIndex(idx);
     if (idx >= 0) typCinnostiBox_->setEditText(typCinnostiBox_->itemText(idx));

@@ -90,8 +90,8 @@ private:
 
     void load(const TaskFormInputs& inputs);
     void setEditMode(bool editace);
-    // Fills the form with a task. keepBaseline keeps the change baseline of the loaded task.
-    void loadValues(const journal::Booking& booking, DateTime casZahajeni, bool keepBaseline);
+    // Fills the form with a task, which becomes the baseline of "Zahájit".
+    void loadValues(const journal::Booking& task, DateTime casZahajeni);
     // "Zahájit" while the task differs from the one loaded (or none runs), "Dokončeno" otherwise.
     void updateStartEnabled();
     // The selected item of the activity box: the item whose text the box shows, or -1.

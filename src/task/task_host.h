@@ -15,8 +15,8 @@ public:
 
     // The tray menu item Editovat1.
     virtual void setEditActionEnabled(bool enabled) = 0;
-    // FInfo.refreshInfo; nothing when the info window does not exist yet. summary null: the task
-    // was completed.
+    // The info window's refresh; nothing when the info window does not exist yet. summary null:
+    // the task was completed.
     virtual void refreshInfo(const journal::TaskSummary* summary, bool zahajeni) = 0;
     // The application's error display: the text in a message box with the application title.
     // Errors of the form's event handlers end there; the handler stops at the failing step.

@@ -117,12 +117,12 @@ void ConfigDialog::syncInfoOptions() {
 }
 
 void ConfigDialog::showSettings(const UserSettings& s) {
-    infoEnabled_->setChecked(s.infoPovolit_);
-    infoShownAutomatically_->setChecked(s.infoZobrazAutomaticky_);
-    infoAlwaysOnTop_->setChecked(s.infoAlwaysOnTop_);
+    infoEnabled_->setChecked(s.infoPovolit);
+    infoShownAutomatically_->setChecked(s.infoZobrazAutomaticky);
+    infoAlwaysOnTop_->setChecked(s.infoAlwaysOnTop);
     syncInfoOptions();
-    stillWorkingMinutes_->setValue(s.varovaniProdleva_);
-    elapsedTimeMinutes_->setValue(s.varovaniVyberZakazky_);
+    stillWorkingMinutes_->setValue(s.varovaniProdleva);
+    elapsedTimeMinutes_->setValue(s.varovaniVyberZakazky);
 }
 
 UserSettings ConfigDialog::settings() const {

@@ -24,10 +24,10 @@ KonfigResult openConfiguration(ConfigHost& host, QPointer<ConfigDialog>& dialog)
     const UserSettings s = shown.settings();
     host.applySettings(s);
     // A visible info window stays open even when "Povolit" was switched off.
-    host.setInfoActionEnabled(s.infoPovolit_);
-    if (s.infoPovolit_ && s.infoZobrazAutomaticky_) host.showInfoWindow();
-    setReminderInterval(host.reminderTimer(), s.varovaniProdleva_);
-    setReminderInterval(host.questionTimer(), s.varovaniVyberZakazky_);
+    host.setInfoActionEnabled(s.infoPovolit);
+    if (s.infoPovolit && s.infoZobrazAutomaticky) host.showInfoWindow();
+    setReminderInterval(host.reminderTimer(), s.varovaniProdleva);
+    setReminderInterval(host.questionTimer(), s.varovaniVyberZakazky);
 
     const qint32 id = host.employeeID();
     if (id == 0) {

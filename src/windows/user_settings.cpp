@@ -26,9 +26,9 @@ QString userSettingsSaveStatement(const UserSettings& s, qint32 employeeId) {
                        "_VarovaniProdleva=%4, _VarovaniVyberZakazky=%5 WHERE ID=@IDZam "),
     };
     // %1 to %5 the settings, %6 the employee; filled in one pass, so no value is read as a placeholder.
-    return lines.join(u'\r').arg(Flag(s.infoPovolit_), Flag(s.infoZobrazAutomaticky_),
-                                 Flag(s.infoAlwaysOnTop_), QString::number(s.varovaniProdleva_),
-                                 QString::number(s.varovaniVyberZakazky_), QString::number(employeeId));
+    return lines.join(u'\r').arg(Flag(s.infoPovolit), Flag(s.infoZobrazAutomaticky),
+                                 Flag(s.infoAlwaysOnTop), QString::number(s.varovaniProdleva),
+                                 QString::number(s.varovaniVyberZakazky), QString::number(employeeId));
 }
 
 void saveUserSettings(db::SqlSession& sql, const UserSettings& s, qint32 employeeId) {

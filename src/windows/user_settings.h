@@ -11,11 +11,11 @@ class SqlSession;
 namespace korvitan::windows {
 
 struct UserSettings {
-    bool infoPovolit_ = false;            // the info window may be used ("Info okno" enabled)
-    bool infoZobrazAutomaticky_ = false;  // it opens by itself after sign-in and after saving
-    bool infoAlwaysOnTop_ = false;        // it is created top-most
-    int varovaniProdleva_ = 0;            // minutes between "Stále rozpracováno?"; 0 none
-    int varovaniVyberZakazky_ = 0;        // minutes until the question about the elapsed time; 0 none
+    bool infoPovolit = false;            // the info window may be used ("Info okno" enabled)
+    bool infoZobrazAutomaticky = false;  // it opens by itself after sign-in and after saving
+    bool infoAlwaysOnTop = false;        // it is created top-most
+    int varovaniProdleva = 0;            // minutes between "Stále rozpracováno?"; 0 none
+    int varovaniVyberZakazky = 0;        // minutes until the question about the elapsed time; 0 none
     friend bool operator==(const UserSettings&, const UserSettings&) = default;
 };
 

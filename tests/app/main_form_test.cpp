@@ -171,8 +171,8 @@ TEST_F(MainFormTest, CommandLineSignInSkipsTheDialog) {
     ASSERT_TRUE(form->session().isOpen());
     EXPECT_EQ(form->userFullName(), "Jana Dvořáková");
     EXPECT_EQ(form->employeeID(), 1);
-    EXPECT_TRUE(form->currentSettings().infoPovolit_);
-    EXPECT_EQ(form->currentSettings().varovaniProdleva_, 30);
+    EXPECT_TRUE(form->currentSettings().infoPovolit);
+    EXPECT_EQ(form->currentSettings().varovaniProdleva, 30);
     EXPECT_EQ(form->runningTask().reminderTimer().interval(), 30 * 60000);
     EXPECT_FALSE(form->runningTask().reminderTimer().isActive());
     EXPECT_TRUE(action(*form, "Konfigurace1")->isEnabled());
@@ -279,13 +279,13 @@ TEST_F(MainFormTest, UsersWithoutNameOrEmployeeRecord) {
     EXPECT_EQ(host->employeeID(), 0);
     EXPECT_EQ(Entries(host->activityTypes()),
               (QStringList{"3=Analýza", "1=Montáž", "2=Vývoj"}));  // [TypyCinnosti_0]
-    EXPECT_FALSE(host->currentSettings().infoPovolit_);
+    EXPECT_FALSE(host->currentSettings().infoPovolit);
     EXPECT_TRUE(host->trayHint().endsWith("Uživatel: host"));
 
     auto svoboda = Start({"/L", "svoboda", "/P", "svoboda"});
     EXPECT_EQ(svoboda->userFullName(), "svoboda");
     EXPECT_GT(svoboda->employeeID(), 0);
-    EXPECT_EQ(svoboda->currentSettings().varovaniProdleva_, 0);
+    EXPECT_EQ(svoboda->currentSettings().varovaniProdleva, 0);
 }
 
 TEST_F(MainFormTest, NoTrayEndsQuietlyAfterThirtyOneAttempts) {

@@ -148,8 +148,8 @@ TEST(Konfigurace, AReminderOfZeroStopsItsTimerAndAnotherIntervalStartsNone) {
             EXPECT_EQ(changed.isActive(), c.runningAfter) << which << " " << c.minutes;
             EXPECT_EQ(changed.interval(), c.interval) << which << " " << c.minutes;
         }
-        EXPECT_EQ(host.settings.varovaniProdleva_, c.minutes);
-        EXPECT_EQ(host.settings.varovaniVyberZakazky_, c.minutes);
+        EXPECT_EQ(host.settings.varovaniProdleva, c.minutes);
+        EXPECT_EQ(host.settings.varovaniVyberZakazky, c.minutes);
     }
 }
 
@@ -194,7 +194,7 @@ TEST(Konfigurace, TypedMinutesCountWhenEnterSaves) {
         QTest::keyClick(minutes, Qt::Key_Return);
     });
     openConfiguration(host, dialog);
-    EXPECT_EQ(host.settings.varovaniVyberZakazky_, 45);
+    EXPECT_EQ(host.settings.varovaniVyberZakazky, 45);
 }
 
 TEST(Konfigurace, ASecondOpeningWhileTheDialogIsOnScreenDoesNothing) {

@@ -55,11 +55,11 @@ protected:
         QTimer::singleShot(0, [s] {
             auto* d = qobject_cast<ConfigDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
-            d->findChild<QCheckBox*>("ChB_InfoPovolit")->setChecked(s.infoPovolit_);
-            d->findChild<QCheckBox*>("ChB_InfoZobrAutomaticky")->setChecked(s.infoZobrazAutomaticky_);
-            d->findChild<QCheckBox*>("ChB_InfoAlwaysOnTop")->setChecked(s.infoAlwaysOnTop_);
-            d->findChild<QSpinBox*>("E_VarovaniProdleva")->setValue(s.varovaniProdleva_);
-            d->findChild<QSpinBox*>("E_VarovaniVyberZakazky")->setValue(s.varovaniVyberZakazky_);
+            d->findChild<QCheckBox*>("ChB_InfoPovolit")->setChecked(s.infoPovolit);
+            d->findChild<QCheckBox*>("ChB_InfoZobrAutomaticky")->setChecked(s.infoZobrazAutomaticky);
+            d->findChild<QCheckBox*>("ChB_InfoAlwaysOnTop")->setChecked(s.infoAlwaysOnTop);
+            d->findChild<QSpinBox*>("E_VarovaniProdleva")->setValue(s.varovaniProdleva);
+            d->findChild<QSpinBox*>("E_VarovaniVyberZakazky")->setValue(s.varovaniVyberZakazky);
             QTest::mouseClick(d->findChild<QPushButton*>("B_Ulozit"), Qt::LeftButton);
         });
         return openConfiguration(host, dialog);
