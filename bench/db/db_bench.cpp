@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     }
     const double rawAll = medianMicros(rawFetch) / 1000.0, layerAll = medianMicros(layerFetch) / 1000.0;
 
-    std::printf("\n%-34s %12s %12s %8s\n", "measure", "raw ODBC", "TSQL", "ratio");
+    std::printf("\n%-34s %12s %12s %8s\n", "measure", "raw ODBC", "SqlSession", "ratio");
     std::printf("%-34s %10.1f us %10.1f us %8.3f\n", "one-row SELECT, median", rawRound, layerRound,
                 layerRound / rawRound);
     std::printf("%-34s %10.1f ms %10.1f ms %8.3f\n", qPrintable(QStringLiteral("fetch %1 rows, median").arg(rowCount)),

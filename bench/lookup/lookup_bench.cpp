@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     const double fetch = Median(fetchTimes), show = Median(showTimes);
     std::printf("\nrows listed: %d, Ctrl+End focused the last row: %s\n", last.rows, last.lastRowFocused ? "yes" : "NO");
     std::printf("%-40s %10.1f ms\n", "layer fetch alone, median", fetch);
-    std::printf("%-40s %10.1f ms   ratio %.3f (goal <= 1.2)\n", "OnButton until rows painted, median", show,
+    std::printf("%-40s %10.1f ms   ratio %.3f (goal <= 1.2)\n", "choose() until rows painted, median", show,
                 show / fetch);
     std::printf("%-40s %10.1f MB\n", "heap of the fetched rows", static_cast<double>(rowsHeap) / 1048576.0);
     std::printf("%-40s %10.1f MB   +%.1f%% (goal <= +30%%)\n", "heap of the open dialog",

@@ -102,6 +102,8 @@ void MainForm::createTimers() {
     connect(clockTimer_, &QTimer::timeout, this, &MainForm::tickClock);
     connect(&running_->reminderTimer(), &QTimer::timeout, this, &MainForm::askStillWorking);
     connect(&running_->questionTimer(), &QTimer::timeout, this, &MainForm::askElapsedTime);
+    // The hint shows the running task's net time: a pause taken or ended shows at once.
+    connect(running_, &task::RunningTask::changed, this, &MainForm::updateTrayHint);
 }
 
 void MainForm::showInTray() {
@@ -291,7 +293,6 @@ void MainForm::createJournalTable() { journal_->createJournalTable(); }
 void MainForm::loadOpenTask() {
     running_->setOpenTask({});
     running_->setOpenTask(journal_->loadOpenTask());
-    updateTrayHint();
 }
 
 void MainForm::startTask(const journal::Booking& booking) {

@@ -321,6 +321,11 @@ TEST_F(MainFormTest, TrayHintShowsTheRunningTask) {
     EXPECT_EQ(form->trayHint(),
               QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rUživatel: Jana Dvořáková\r\r"
                              "Typ činnosti: Montáž\rČas: 1:05:09"));
+    // A pause taken shows at once, not at the clock's next tick.
+    clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 30, 9))));
+    form->runningTask().togglePause();
+    EXPECT_TRUE(form->trayHint().endsWith("Čas: 1:25:09")) << form->trayHint().toStdString();
+    form->runningTask().togglePause();
     clock.set(fromQDateTime(QDateTime(QDate(2026, 3, 3), QTime(9, 0, 0))));
     form->runningTask().pauseAccounting() = {};
     form->updateTrayHint();

@@ -41,7 +41,7 @@ TEST_F(Session, OpenSendsTheSettingsAndReportsTheApplication) {
     EXPECT_EQ(dateFormat.toString(), "KorvitanDemo");
 }
 
-TEST_F(Session, ExecSQLSendsEachBatchAsWritten) {
+TEST_F(Session, ExecScriptSendsEachBatchAsWritten) {
     auto sql = open();
     Received();
     struct Case {
