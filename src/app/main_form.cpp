@@ -291,8 +291,12 @@ void MainForm::showError(const QString& text) {
 void MainForm::createJournalTable() { journal_->createJournalTable(); }
 
 void MainForm::loadOpenTask() {
-    running_->setOpenTask({});
-    running_->setOpenTask(journal_->loadOpenTask());
+    try {
+        running_->setOpenTask(journal_->loadOpenTask());
+    } catch (...) {
+        running_->setOpenTask({});  // what the server holds is not known now: no task is shown
+        throw;
+    }
 }
 
 void MainForm::startTask(const journal::Booking& booking) {

@@ -53,7 +53,6 @@ public:
     void close();
     // Runs the statement and reads no rows.
     void execute();
-    void execScript() { execute(); }
 
     bool active() const { return active_; }
     qsizetype recordCount() const { return rows_.rowCount(); }

@@ -46,7 +46,7 @@ void LookupGroup::connectEdit(LookupEdit* edit) {
     connect(edit, &LookupEdit::left, &connections_, [this, edit] { guard_([&] { resolve(edit); }); });
 }
 
-const LookupEditSpec& LookupGroup::specOf(const LookupEdit* edit) const {
+const LookupEditQueries& LookupGroup::queriesOf(const LookupEdit* edit) const {
     return edit == number_ ? declaration_.number : declaration_.name;
 }
 
@@ -56,9 +56,9 @@ lookup::LookupQuery LookupGroup::narrowed(lookup::LookupQuery query) const {
 }
 
 void LookupGroup::choose(LookupEdit* edit) {
-    const LookupEditSpec& spec = specOf(edit);
+    const LookupEditQueries& queries = queriesOf(edit);
     const std::optional<qint32> chosenId = SelectionDialog::choose(
-        sql_, narrowed(spec.list), id_, edit->text(), spec.formOwnsDialog ? window() : nullptr);
+        sql_, narrowed(queries.list), id_, edit->text(), queries.formOwnsDialog ? window() : nullptr);
     if (!chosenId) return;
     id_ = *chosenId;
     emit chosen();
@@ -66,7 +66,7 @@ void LookupGroup::choose(LookupEdit* edit) {
 
 void LookupGroup::resolve(LookupEdit* edit) {
     const std::optional<qint32> resolved =
-        SelectionDialog::resolve(sql_, narrowed(specOf(edit).resolve), id_, edit);
+        SelectionDialog::resolve(sql_, narrowed(queriesOf(edit).resolve), id_, edit);
     if (!resolved) return;
     id_ = *resolved;
     emit chosen();

@@ -19,7 +19,7 @@ class SqlSession;
 namespace korvitan::task {
 
 // How one edit of a group lists and resolves its table.
-struct LookupEditSpec {
+struct LookupEditQueries {
     QString objectName;
     lookup::LookupQuery list;     // the selection dialog's
     lookup::LookupQuery resolve;  // typed text, when the edit is left
@@ -30,8 +30,8 @@ struct LookupEditSpec {
 struct LookupDeclaration {
     QString title;
     QString numberCaption;  // the caption over the number edit
-    LookupEditSpec number;
-    LookupEditSpec name;
+    LookupEditQueries number;
+    LookupEditQueries name;
     // Appended to every filter of the group when it is used; none when empty.
     std::function<QString()> narrowing = {};
 };
@@ -62,7 +62,7 @@ signals:
     void chosen();
 
 private:
-    const LookupEditSpec& specOf(const lookup::LookupEdit* edit) const;
+    const LookupEditQueries& queriesOf(const lookup::LookupEdit* edit) const;
     lookup::LookupQuery narrowed(lookup::LookupQuery query) const;
     void connectEdit(lookup::LookupEdit* edit);
 

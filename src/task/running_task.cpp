@@ -11,10 +11,15 @@ QString pauseCaption(Progress progress) {
     return progress == Progress::Running ? QStringLiteral("Přerušit") : QStringLiteral("Pokračovat");
 }
 
-QString timeOfDayText(DateTime at) {
-    const double dayPart = at.value - std::floor(at.value);
-    return toQDateTime(DateTime(dayPart)).time().toString(QStringLiteral("H:mm:ss"));
-}
+namespace {
+
+QTime timeOfDay(DateTime at) { return toQDateTime(DateTime(at.value - std::floor(at.value))).time(); }
+
+}  // namespace
+
+QString timeOfDayText(DateTime at) { return timeOfDay(at).toString(QStringLiteral("H:mm:ss")); }
+
+int secondOfDay(DateTime at) { return timeOfDay(at).msecsSinceStartOfDay() / 1000; }
 
 QString durationText(double days, QStringView separator) {
     const long long ms = std::llround(days * kSecondsPerDay * 1000.0);
@@ -29,8 +34,8 @@ QString durationText(double days, QStringView separator) {
 RunningTask::RunningTask(const Clock& clock, QObject* parent)
     : QObject(parent),
       clock_(clock),
-      lunchBreakStart_(encodeTime(12, 0, 0)),
-      lunchBreakEnd_(encodeTime(12, 30, 0)),
+      lunchBreakStart_(12 * 3600),
+      lunchBreakEnd_(12 * 3600 + 30 * 60),
       reminderTimer_(this),
       questionTimer_(this) {
     reminderTimer_.setObjectName(QStringLiteral("TimerVarovani"));
@@ -73,10 +78,9 @@ double RunningTask::netElapsed(DateTime now) const {
 }
 
 RunningTask::LunchBreakEdge RunningTask::lunchBreakEdge(DateTime at) const {
-    const QString second = timeOfDayText(at);
-    if (second == timeOfDayText(lunchBreakStart_) && progress_ == Progress::Running)
-        return LunchBreakEdge::Interrupt;
-    if (second == timeOfDayText(lunchBreakEnd_) && progress_ == Progress::Interrupted && automatic_)
+    const int second = secondOfDay(at);
+    if (second == lunchBreakStart_ && progress_ == Progress::Running) return LunchBreakEdge::Interrupt;
+    if (second == lunchBreakEnd_ && progress_ == Progress::Interrupted && automatic_)
         return LunchBreakEdge::Resume;
     return LunchBreakEdge::None;
 }

@@ -21,6 +21,8 @@ QString pauseCaption(Progress progress);
 
 // The time of day as the clock shows it, whole seconds: H:mm:ss.
 QString timeOfDayText(DateTime at);
+// The whole second of the day that timeOfDayText shows.
+int secondOfDay(DateTime at);
 
 // A span of days as hours, minutes and seconds with the hours not limited to 24, the parts joined
 // by separator. One rounding (to the millisecond) for all parts, so 0:59:59.9999 cannot read as
@@ -69,8 +71,6 @@ public:
     // Net time of the open task in days at now: now - start - (finished pauses + the running one).
     double netElapsed(DateTime now) const;
 
-    DateTime lunchBreakStart() const { return lunchBreakStart_; }
-    DateTime lunchBreakEnd() const { return lunchBreakEnd_; }
     // What the lunch break does at the second of the day of at: interrupt at its start while the
     // task runs, resume at its end a pause it began itself. A pause of the user's own is left alone.
     LunchBreakEdge lunchBreakEdge(DateTime at) const;
@@ -93,8 +93,9 @@ private:
     bool pauseAllowed_ = false;
     journal::PauseState pause_;
     DateTime questionTime_;
-    DateTime lunchBreakStart_;
-    DateTime lunchBreakEnd_;
+    // The lunch break's edges as seconds of the day (12:00:00 and 12:30:00).
+    int lunchBreakStart_;
+    int lunchBreakEnd_;
     QTimer reminderTimer_;
     QTimer questionTimer_;
 };

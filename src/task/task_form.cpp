@@ -21,6 +21,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "common/fonts.h"
 #include "common/messagedlg.h"
 #include "common/text.h"
 #include "common/timers.h"
@@ -39,12 +40,6 @@ namespace {
 
 QString Text(const Variant& v) { return varCoalesce(v, Variant(QString())).toString(); }
 
-QFont Tahoma(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 }  // namespace
 
@@ -56,7 +51,7 @@ TaskForm::TaskForm(TaskHost& host, RunningTask& running, db::SqlSession& sql, co
     setObjectName(QStringLiteral("frKorvitanForm"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(Tahoma(11));
+    setFont(tahoma(11));
     setWindowTitle(applicationTitle());
     createRecentTasks();
     createHeading();
@@ -92,12 +87,12 @@ void TaskForm::createHeading() {
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("Panel1"));
     heading_ = new QLabel(QStringLiteral("Zahájení úkolu"), panel_);
-    heading_->setFont(Tahoma(16, true));
+    heading_->setFont(tahoma(16, true));
     clockCaption_ = new QLabel(QStringLiteral("Aktuální čas:"), panel_);
-    clockCaption_->setFont(Tahoma(13));
+    clockCaption_->setFont(tahoma(13));
     clock_ = new QLabel(QStringLiteral("..."), panel_);
     clock_->setObjectName(QStringLiteral("LabelCas"));
-    clock_->setFont(Tahoma(13));
+    clock_->setFont(tahoma(13));
 }
 
 void TaskForm::createNoteAndActivity() {
@@ -113,7 +108,7 @@ void TaskForm::createNoteAndActivity() {
     stopwatchBox_->setMinimumWidth(160);
     stopwatch_ = new QLabel(QStringLiteral("0 : 00 : 00"), stopwatchBox_);
     stopwatch_->setObjectName(QStringLiteral("LabelStopky"));
-    stopwatch_->setFont(Tahoma(16, true));
+    stopwatch_->setFont(tahoma(16, true));
     stopwatch_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     (new QVBoxLayout(stopwatchBox_))->addWidget(stopwatch_);
 
@@ -409,7 +404,7 @@ void TaskForm::load(const TaskFormInputs& inputs) {
     userPanel_->setText(QStringLiteral("Uživatel: ") + inputs.userFullName);
     activities_ = inputs.typyCinnosti;
     typCinnostiBox_->addItems(activities_.names());
-    loadValues(running_.openTask().booking, running_.openTask().casZahajeni);
+    loadValues(running_.openTask().booking);
     pauseButton_->setEnabled(running_.pauseAllowed());
     showProgress();
     setEditMode(inputs.editace);
@@ -439,15 +434,14 @@ void TaskForm::setEditMode(bool editace) {
     }
 }
 
-void TaskForm::loadValues(const journal::Booking& task, DateTime casZahajeni) {
+void TaskForm::loadValues(const journal::Booking& task) {
     zakazka_->setId(task.idZakazka);
     dilec_->setId(task.idKmenZbozi);
     org_->setId(task.idOrg);
     stredisko_->setId(task.idStredisko);
     projekt_->setId(task.idProjekt);
     poznamka_->setPlainText(task.poznamka);
-    casZahajeni_ = casZahajeni;
-    if (casZahajeni_.value != 0) {
+    if (taskRuns()) {
         stopwatchTimer_->start();
         tickStopwatch();
     } else {
@@ -531,7 +525,7 @@ void TaskForm::showRow(LookupGroup& group, const QString& statement) {
 void TaskForm::updateStartEnabled() {
     if (startAction_ == nullptr || okButton_ == nullptr) return;  // still being built
     const bool unchanged = booking() == baseline_;
-    startAction_->setEnabled(!(casZahajeni_.value != 0 && unchanged));
+    startAction_->setEnabled(!(taskRuns() && unchanged));
     // ActionDokoncenoUpdate: completing is offered exactly when starting is not.
     completeAction_->setEnabled(!startAction_->isEnabled());
     okButton_->setEnabled(startAction_->isEnabled());

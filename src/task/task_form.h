@@ -91,7 +91,9 @@ private:
     void load(const TaskFormInputs& inputs);
     void setEditMode(bool editace);
     // Fills the form with a task, which becomes the baseline of "Zahájit".
-    void loadValues(const journal::Booking& task, DateTime casZahajeni);
+    void loadValues(const journal::Booking& task);
+    // A task runs: the stopwatch counts and "Zahájit" waits for a change.
+    bool taskRuns() const { return running_.openTask().casZahajeni.value != 0; }
     // "Zahájit" while the task differs from the one loaded (or none runs), "Dokončeno" otherwise.
     void updateStartEnabled();
     // The selected item of the activity box: the item whose text the box shows, or -1.
@@ -124,7 +126,6 @@ private:
     RunningTask& running_;
     db::SqlSession& sql_;
     ActivityTypes activities_;
-    DateTime casZahajeni_;
     bool editace_ = false;
     // The booking as loaded, against which "Zahájit" tells a change.
     journal::Booking baseline_;

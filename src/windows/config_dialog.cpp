@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "common/fonts.h"
+
 namespace korvitan::windows {
 
 namespace {
@@ -47,9 +49,7 @@ ConfigDialog::ConfigDialog(const UserSettings& settings, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Konfigurace"));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(11);
-    setFont(tahoma);
+    setFont(tahoma(11));
     createInfoGroup();
     createReminderGroup();
     createButtons();

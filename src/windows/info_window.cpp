@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "common/fonts.h"
 #include "common/text.h"
 
 namespace korvitan::windows {
@@ -25,9 +26,7 @@ InfoWindow::InfoWindow(bool alwaysOnTop, QWidget* parent) : QWidget(parent), lab
     if (alwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
     setWindowTitle(QStringLiteral("Informační okno - morvadel"));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(11);
-    setFont(tahoma);
+    setFont(tahoma(11));
     setAutoFillBackground(true);
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::ToolTipBase));

@@ -231,7 +231,7 @@ TEST(Prelogin, ARepeatedInstanceNameReplacesTheEarlierOne) {
 
 // ---------- LOGIN7 ----------
 
-TEST(Login7, PasswordObfuscationMatchesTheSpecification) {
+TEST(Login7, PasswordObfuscationMatchesTheProtocol) {
     // MS-TDS example: "a" (61 00) is sent as b3 a5.
     EXPECT_EQ(obfuscatePassword(hexBytes("61 00")), hexBytes("b3 a5"));
     EXPECT_EQ(deobfuscatePassword(hexBytes("b3 a5")), "a");
