@@ -141,8 +141,8 @@ void Journal::createJournalTable() {
 }
 
 OpenTask Journal::loadOpenTask() {
-    // The SELECT names ID, CisloZakazky and Nazev once per joined table, and its text stays as
-    // other programs' traces know it; so those columns go by their place, the others by name.
+    // The SELECT names ID, CisloZakazky and Nazev once per joined table, and its text must stay
+    // as the server has always received it; so those columns go by their place, the others by name.
     enum Column : qsizetype {
         TaskId = 0,
         ZakazkaId = 3,
