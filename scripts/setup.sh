@@ -7,7 +7,7 @@ KORVITAN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KORVITAN_PACKAGES=(
   g++ cmake ninja-build pkg-config make
   libgtest-dev libgmock-dev
-  qt6-base-dev
+  qt6-base-dev libxss-dev
   unixodbc unixodbc-dev tdsodbc freetds-bin
   libsqlite3-dev libicu-dev
   clang libclang-rt-14-dev

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "app/appicon.h"
 #include "app/guarded_application.h"
@@ -10,6 +11,7 @@
 #include "app/task_entry.h"
 #include "app/termination_signals.h"
 #include "common/clock.h"
+#include "common/idle_source.h"
 #include "common/tray.h"
 #include "common/version.h"
 #include "db/error_text.h"
@@ -70,7 +72,10 @@ int main(int argc, char* argv[]) {
     korvitan::SystemClock clock;
     korvitan::QtTrayIcon tray(icon);
     korvitan::app::TaskEntryForm taskEntry;
-    korvitan::app::MainForm mainForm(korvitan::app::defaultServices(tray, clock, taskEntry));
+    const std::unique_ptr<korvitan::IdleSource> idle = korvitan::createSystemIdleSource();
+    korvitan::app::MainFormServices services = korvitan::app::defaultServices(tray, clock, taskEntry);
+    services.idle = idle.get();
+    korvitan::app::MainForm mainForm(std::move(services));
     QObject::connect(&mainForm, &korvitan::app::MainForm::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     // Shutdown, log-off, Ctrl+C and a session manager's quit end the program as "Ukončit" does.

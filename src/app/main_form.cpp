@@ -14,6 +14,7 @@
 #include "common/username.h"
 #include "common/version.h"
 #include "db/error_text.h"
+#include "windows/absence_question.h"
 #include "windows/login_form.h"
 
 namespace korvitan::app {
@@ -21,6 +22,8 @@ namespace korvitan::app {
 namespace {
 
 const QString kNotSignedIn = QStringLiteral("Nepřihlášen");
+// Minutes without input after which the user counts as away from the computer.
+constexpr int kDefaultAbsenceMinutes = 10;
 
 }  // namespace
 
@@ -104,6 +107,17 @@ void MainForm::createTimers() {
     connect(&running_->questionTimer(), &QTimer::timeout, this, &MainForm::askElapsedTime);
     // The hint shows the running task's net time: a pause taken or ended shows at once.
     connect(running_, &task::RunningTask::changed, this, &MainForm::updateTrayHint);
+    connect(running_, &task::RunningTask::changed, this, &MainForm::showAbsence);
+    if (services_.idle) {
+        absenceWatch_ = new task::AbsenceWatch(*services_.idle, *running_, this);
+        connect(absenceWatch_, &task::AbsenceWatch::absenceBegan, this, [this] {
+            // A reminder on screen has nobody to answer it now; it asks again an interval later.
+            if (warningWindow_ && warningWindow_->isVisible()) warningWindow_->withdraw();
+        });
+        // Queued: the question waits in its own event loop, not inside the watch's poll.
+        connect(absenceWatch_, &task::AbsenceWatch::userReturned, this, &MainForm::askAboutAbsence,
+                Qt::QueuedConnection);
+    }
 }
 
 void MainForm::showInTray() {
@@ -135,11 +149,25 @@ void MainForm::loadConnectionIni() {
         session_.setQueryTimeout(seconds);
     } else {
         session_.setQueryTimeout(db::kDefaultQueryTimeoutSeconds);
-        iniWarning_ = QStringLiteral("Neplatná hodnota QueryTimeout=%1 v Korvitan.ini (počet sekund, 0 = bez "
-                                     "omezení); platí %2 s.")
-                          .arg(timeout)
-                          .arg(db::kDefaultQueryTimeoutSeconds);
+        iniWarnings_ << QStringLiteral("Neplatná hodnota QueryTimeout=%1 v Korvitan.ini (počet sekund, 0 = bez "
+                                       "omezení); platí %2 s.")
+                            .arg(timeout)
+                            .arg(db::kDefaultQueryTimeoutSeconds);
     }
+    const QString absence = trim(ini.readString(QStringLiteral("Evidence"), QStringLiteral("NepritomnostMinut")));
+    double minutes = kDefaultAbsenceMinutes;
+    if (!absence.isEmpty()) {
+        bool valid = false;
+        minutes = decimalNumber(absence, &valid);
+        if (!valid || minutes < 0) {
+            minutes = kDefaultAbsenceMinutes;
+            iniWarnings_ << QStringLiteral("Neplatná hodnota NepritomnostMinut=%1 v Korvitan.ini (počet minut, "
+                                           "0 = nesledovat); platí %2 min.")
+                                .arg(absence)
+                                .arg(kDefaultAbsenceMinutes);
+        }
+    }
+    if (absenceWatch_) absenceWatch_->setThresholdMinutes(minutes);
 }
 
 bool MainForm::commandLineHasN() const {
@@ -152,7 +180,8 @@ bool MainForm::commandLineHasN() const {
 
 void MainForm::signIn() {
     if (closed_) return;
-    if (!iniWarning_.isEmpty()) services_.message(iniWarning_, MessageType::Warning, MessageButton::OK);
+    if (!iniWarnings_.isEmpty())
+        services_.message(iniWarnings_.join(u'\n'), MessageType::Warning, MessageButton::OK);
     QString login, heslo;
     const bool commandLine = getSwitchValue(QStringLiteral("L"), login, services_.arguments) &&
                              getSwitchValue(QStringLiteral("P"), heslo, services_.arguments);
@@ -324,6 +353,8 @@ void MainForm::updateTrayHint() {
                     trim(activityTypes_.name(task.booking.typCinnosti)) + u'\r';
             hint += QStringLiteral("Čas: ") +
                     task::durationText(running_->netElapsed(services_.clock->now()), u":");
+            if (const std::optional<DateTime> away = running_->absentSince())
+                hint += QStringLiteral("\rPřerušeno: nepřítomnost od ") + hourMinuteText(*away);
         }
     }
     hint_ = hint;
@@ -342,6 +373,7 @@ void MainForm::closeForm() {
     if (closed_) return;
     closed_ = true;
     clockTimer_->stop();
+    if (absenceWatch_) absenceWatch_->setThresholdMinutes(0);
     running_->reminderTimer().stop();
     running_->questionTimer().stop();
     {
@@ -374,23 +406,27 @@ void MainForm::openConfiguration() {
 }
 
 void MainForm::askStillWorking() {
-    // The other question is on screen: try a full interval later.
-    if (warningWindow_->isVisible()) return;
+    // The other question is on screen, or nobody is at the computer: try a full interval later.
+    if (warningWindow_->isVisible() || running_->absentSince()) return;
     running_->reminderTimer().stop();
     warningWindow_->setQuestion(QStringLiteral("Stále rozpracováno?"),
                                 infoWindow_ ? infoWindow_->infoText() : QString());
-    if (warningWindow_->exec() == QDialog::Accepted)
+    const int answer = warningWindow_->exec();
+    if (answer == QDialog::Accepted || answer == windows::WarningWindow::Withdrawn)
         armIfSet(running_->reminderTimer());  // the interval may have become 0 while the question was open
     else
         openTaskEntry();
 }
 
 void MainForm::askElapsedTime() {
-    if (warningWindow_->isVisible()) return;
+    if (warningWindow_->isVisible() || running_->absentSince()) return;
     running_->questionTimer().stop();
     warningWindow_->setQuestion(QStringLiteral("Chcete uplynulou dobu evidovat na tento úkol?"),
                                 infoWindow_ ? infoWindow_->infoText() : QString());
-    if (warningWindow_->exec() == QDialog::Accepted) {
+    const int answer = warningWindow_->exec();
+    if (answer == windows::WarningWindow::Withdrawn) {
+        armIfSet(running_->questionTimer());
+    } else if (answer == QDialog::Accepted) {
         running_->setQuestionTime(DateTime());
         armIfSet(running_->questionTimer());
     } else {
@@ -399,6 +435,64 @@ void MainForm::askElapsedTime() {
         running_->setPauseAllowed(false);
         openTaskEntry();
     }
+}
+
+void MainForm::askAboutAbsence(task::TimeSpan absence) {
+    if (closed_) return;
+    if (!running_->absentSince()) {  // the task ended meanwhile
+        absenceWatch_->answered();
+        return;
+    }
+    windows::AbsenceQuestion question(absence.from, absence.to, runningTaskLines());
+    const windows::AbsenceAnswer answer = question.ask();
+    guarded([&] {
+        switch (answer) {
+            case windows::AbsenceAnswer::Keep: running_->keepAbsence(); break;
+            case windows::AbsenceAnswer::Subtract: running_->subtractAbsence(absence.to); break;
+            case windows::AbsenceAnswer::End: endTaskAt(absence.from); break;
+        }
+    });
+    absenceWatch_->answered();
+}
+
+void MainForm::endTaskAt(DateTime at) {
+    // A "no" to the elapsed-time question before the absence already ended the task's time there.
+    const DateTime questionTime = running_->questionTime();
+    const DateTime end = questionTime.value != 0 && questionTime < at ? questionTime : at;
+    journal::PauseState pause = running_->pauseAccountingAt(end);
+    try {
+        journal_->closeOpenTask(false, pause, end);
+    } catch (...) {
+        running_->keepAbsence();  // the time stays in the task; the user can still end it by hand
+        throw;
+    }
+    running_->pauseAccounting() = {};
+    running_->setQuestionTime(DateTime());
+    running_->setProgress(task::Progress::Running);
+    loadOpenTask();
+    // The next task, unless the form is already up: it writes whatever the user decides there.
+    if (!services_.taskEntry->isOpen()) openTaskEntry();
+}
+
+QString MainForm::runningTaskLines() const {
+    const journal::OpenTask& task = running_->openTask();
+    QStringList lines{QStringLiteral("Typ činnosti: ") + trim(activityTypes_.name(task.booking.typCinnosti))};
+    const auto add = [&lines](const QString& label, const QString& text) {
+        if (!text.isEmpty()) lines << label + text;
+    };
+    add(QStringLiteral("Organizace: "), task.organizace);
+    add(QStringLiteral("Dílec: "), task.kmenZbozi);
+    add(QStringLiteral("Zakázka: "), task.zakazka);
+    add(QStringLiteral("Středisko: "), task.stredisko);
+    add(QStringLiteral("Projekt: "), task.projekt);
+    add(QStringLiteral("Poznámka: "), task.booking.poznamka);
+    return lines.join(u'\n');
+}
+
+void MainForm::showAbsence() {
+    if (!infoWindow_) return;
+    const std::optional<DateTime> away = running_->absentSince();
+    infoWindow_->showAbsence(away ? hourMinuteText(*away) : QString());
 }
 
 void MainForm::tickClock() {

@@ -13,11 +13,13 @@
 #include <memory>
 
 #include "common/clock.h"
+#include "common/idle_source.h"
 #include "common/messagedlg.h"
 #include "common/tray.h"
 #include "db/sql_session.h"
 #include "app/task_entry.h"
 #include "journal/journal.h"
+#include "task/absence_watch.h"
 #include "task/activity_types.h"
 #include "task/running_task.h"
 #include "task/task_host.h"
@@ -39,6 +41,7 @@ struct MainFormServices {
     std::function<bool(const QString& server, const QString& db, QString& login, QString& heslo)> loginDialog;
     std::function<MessageButton(const QString& text, MessageType type, MessageButtons buttons)> message;
     TaskEntry* taskEntry = nullptr;  // not owned
+    IdleSource* idle = nullptr;      // not owned; none: absences from the computer go unnoticed
     // Writing the closing row at the end may take this long; then shutdownOverdue runs (by
     // default it ends the process: the server is out of reach and the task stays open).
     std::chrono::milliseconds shutdownLimit{std::chrono::seconds(db::kConnectTimeoutSeconds)};
@@ -85,6 +88,10 @@ public:
     void askStillWorking();
     void askElapsedTime();
     void tickClock();
+    // The user is back after an absence with a task running: asks what the time was.
+    void askAboutAbsence(task::TimeSpan absence);
+    // Null without an idle source.
+    task::AbsenceWatch* absenceWatch() const { return absenceWatch_; }
 
     // What the sign-in found out.
     const QString& serverName() const { return serverName_; }
@@ -124,6 +131,11 @@ private:
     void initAfterLogin();
     void loadActivityTypes();
     void closeRunningTask();
+    // Writes the closing row as of an earlier moment (the start of an absence) and offers the next.
+    void endTaskAt(DateTime at);
+    // The running task's objects and note, a line each, for the questions about it.
+    QString runningTaskLines() const;
+    void showAbsence();
     bool commandLineHasN() const;
     // Runs a handler from the event loop; any error it raises is shown and the program goes on.
     void guarded(const std::function<void()>& handler);
@@ -149,12 +161,13 @@ private:
     QAction* actionQuit_ = nullptr;
     QMenu* trayMenu_ = nullptr;
     QTimer* clockTimer_ = nullptr;
+    task::AbsenceWatch* absenceWatch_ = nullptr;
     std::unique_ptr<windows::InfoWindow> infoWindow_;
     std::unique_ptr<windows::WarningWindow> warningWindow_;
     QPointer<windows::ConfigDialog> configDialog_;  // while it runs
 
     QString hint_;
-    QString iniWarning_;  // a bad value in Korvitan.ini, shown before the sign-in
+    QStringList iniWarnings_;  // bad values in Korvitan.ini, shown before the sign-in
     bool closed_ = false;
 };
 

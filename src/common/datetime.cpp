@@ -36,3 +36,9 @@ QString sqlDateTimeText(DateTime dt) {
 }
 
 }  // namespace korvitan
+
+namespace korvitan {
+
+QString hourMinuteText(DateTime at) { return toQDateTime(at).time().toString(QStringLiteral("H:mm")); }
+
+}  // namespace korvitan

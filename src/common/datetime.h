@@ -29,6 +29,9 @@ inline constexpr double kOneSecond = 1.0 / kSecondsPerDay;
 QDateTime toQDateTime(DateTime dt);
 DateTime fromQDateTime(const QDateTime& dt);
 
+// "10:05": the hour and minute of a workstation time, as questions name a moment of the day.
+QString hourMinuteText(DateTime at);
+
 DateTime encodeTime(int hour, int minute, int second, int msec = 0);
 
 // The form in which a workstation time is written into SQL text: yyyymmdd hh:mm:ss.zzz, which the

@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <cmath>
+
 namespace korvitan {
 
 namespace {
@@ -28,6 +30,15 @@ QString replaceCRLF(const QString& s, const QString& replacement) {
     result.replace(QStringLiteral("\r\n"), replacement);
     result.replace(u'\r', replacement);
     return result;
+}
+
+double decimalNumber(QStringView text, bool* ok) {
+    bool parsed = false;
+    const double value = text.trimmed().toString().replace(u',', u'.').toDouble(&parsed);
+    // toDouble reads "inf" and "nan" too, which no setting means.
+    const bool valid = parsed && std::isfinite(value);
+    if (ok) *ok = valid;
+    return valid ? value : 0.0;
 }
 
 QString withLfLineBreaks(const QString& s) {

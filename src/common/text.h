@@ -26,6 +26,10 @@ QString withCrLfLineBreaks(const QString& s);
 // Every CR LF and lone CR as LF: how Qt's text widgets break lines.
 QString withLfLineBreaks(const QString& s);
 
+// A number as users write it in the INI: a decimal point or comma, blanks around it ignored.
+// ok (when given) tells whether the whole text was a finite number.
+double decimalNumber(QStringView text, bool* ok);
+
 // N'...' with every single quote doubled.
 QString nQuotedStr(const QString& s);
 

@@ -1,5 +1,6 @@
 #include "running_task.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -43,6 +44,10 @@ RunningTask::RunningTask(const Clock& clock, QObject* parent)
 }
 
 void RunningTask::setOpenTask(journal::OpenTask task) {
+    if (task.id != task_.id) {  // another task: its pauses and the absence were the old one's
+        finishedPauses_.clear();
+        absentSince_.reset();
+    }
     task_ = std::move(task);
     emit changed();
 }
@@ -63,7 +68,10 @@ void RunningTask::togglePause() {
     } else {
         progress_ = Progress::Running;
         armIfSet(questionTimer_);
-        if (pause_.casPreruseni.value != 0) pause_.dobaPreruseni += now - pause_.casPreruseni;
+        if (pause_.casPreruseni.value != 0) {
+            pause_.dobaPreruseni += now - pause_.casPreruseni;
+            finishedPauses_.push_back({pause_.casPreruseni, now});
+        }
         pause_.casPreruseni = DateTime();
     }
     emit changed();
@@ -72,9 +80,54 @@ void RunningTask::togglePause() {
 void RunningTask::setPauseAllowed(bool allowed) { pauseAllowed_ = allowed; }
 
 double RunningTask::netElapsed(DateTime now) const {
-    double paused = pause_.dobaPreruseni;
-    if (pause_.casPreruseni.value != 0) paused += now - pause_.casPreruseni;
-    return now - task_.casZahajeni - paused;
+    const DateTime at = absentSince_ ? std::min(now, *absentSince_) : now;
+    const journal::PauseState pause = at == now ? pause_ : pauseAccountingAt(at);
+    double paused = pause.dobaPreruseni;
+    if (pause.casPreruseni.value != 0) paused += at - pause.casPreruseni;
+    return at - task_.casZahajeni - paused;
+}
+
+journal::PauseState RunningTask::pauseAccountingAt(DateTime at) const {
+    journal::PauseState pause = pause_;
+    for (const TimeSpan& span : finishedPauses_)
+        if (span.to > at) pause.dobaPreruseni -= span.to - std::max(span.from, at);
+    if (pause.casPreruseni > at) pause.casPreruseni = DateTime();
+    return pause;
+}
+
+void RunningTask::beginAbsence(DateTime since) {
+    absentSince_ = std::max(since, task_.casZahajeni);
+    emit changed();
+}
+
+void RunningTask::keepAbsence() {
+    if (!absentSince_) return;
+    absentSince_.reset();
+    emit changed();
+}
+
+void RunningTask::subtractAbsence(DateTime until) {
+    if (!absentSince_) return;
+    // The pauses within the absence, in order; what lies between them is subtracted.
+    std::vector<TimeSpan> covered = finishedPauses_;
+    if (pause_.casPreruseni.value != 0) covered.push_back({pause_.casPreruseni, until});
+    std::sort(covered.begin(), covered.end(), [](const TimeSpan& a, const TimeSpan& b) { return a.from < b.from; });
+    DateTime from = *absentSince_;
+    for (const TimeSpan& pause : covered) {
+        if (pause.to <= from) continue;
+        if (pause.from >= until) break;
+        if (pause.from > from) {
+            finishedPauses_.push_back({from, pause.from});
+            pause_.dobaPreruseni += pause.from - from;
+        }
+        from = std::max(from, pause.to);
+    }
+    if (until > from) {
+        finishedPauses_.push_back({from, until});
+        pause_.dobaPreruseni += until - from;
+    }
+    absentSince_.reset();
+    emit changed();
 }
 
 RunningTask::LunchBreakEdge RunningTask::lunchBreakEdge(DateTime at) const {

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+#include <vector>
+
 #include "common/clock.h"
 #include "common/datetime.h"
 #include "journal/journal.h"
@@ -30,6 +33,14 @@ int secondOfDay(DateTime at);
 QString durationText(double days, QStringView separator);
 // The stopwatch's form: "h : mm : ss".
 inline QString stopwatchText(double days) { return durationText(days, u" : "); }
+
+// A stretch of workstation time.
+struct TimeSpan {
+    DateTime from;
+    DateTime to;
+
+    friend bool operator==(const TimeSpan&, const TimeSpan&) = default;
+};
 
 class RunningTask : public QObject {
     Q_OBJECT
@@ -69,7 +80,21 @@ public:
     void setQuestionTime(DateTime at) { questionTime_ = at; }
 
     // Net time of the open task in days at now: now - start - (finished pauses + the running one).
+    // While the user is away the time stands at the absence's start.
     double netElapsed(DateTime now) const;
+
+    // The accounting as it stood at an earlier moment: the part of each finished pause after it,
+    // and a pause begun after it, left out. What a closing row booked at that moment subtracts.
+    journal::PauseState pauseAccountingAt(DateTime at) const;
+
+    // The user left the computer at since; until answered, the absence stops the task's time (as a
+    // pause does, but without touching the pause state, so the lunch break works on as usual).
+    void beginAbsence(DateTime since);
+    std::optional<DateTime> absentSince() const { return absentSince_; }
+    // The answers: the time stays in the task, or the absence until then becomes an interruption,
+    // except what a pause already covers, so nothing is subtracted twice.
+    void keepAbsence();
+    void subtractAbsence(DateTime until);
 
     // What the lunch break does at the second of the day of at: interrupt at its start while the
     // task runs, resume at its end a pause it began itself. A pause of the user's own is left alone.
@@ -92,6 +117,10 @@ private:
     bool automatic_ = false;
     bool pauseAllowed_ = false;
     journal::PauseState pause_;
+    // The finished pauses of the open task (and the subtracted absences) as stretches, so the
+    // accounting can be taken back to an earlier moment and an absence cut by them.
+    std::vector<TimeSpan> finishedPauses_;
+    std::optional<DateTime> absentSince_;
     DateTime questionTime_;
     // The lunch break's edges as seconds of the day (12:00:00 and 12:30:00).
     int lunchBreakStart_;

@@ -85,9 +85,9 @@ void InfoWindow::hideEvent(QHideEvent* event) {
 }
 
 void InfoWindow::refreshInfo(const journal::TaskSummary* summary, bool zahajeni) {
-    QString stateLine;
     if (summary == nullptr) {
         taskLines_.clear();
+        interrupted_.reset();
     } else {
         if (zahajeni) {
             const QString note =
@@ -108,8 +108,25 @@ void InfoWindow::refreshInfo(const journal::TaskSummary* summary, bool zahajeni)
             };
             taskLines_ = lines.join(CR);
         }
-        stateLine = summary->interrupted ? QStringLiteral("Prováděný úkol: Přerušen")
-                                         : QStringLiteral("Prováděný úkol: Probíhá");
+        interrupted_ = summary->interrupted;
+    }
+    render();
+}
+
+void InfoWindow::showAbsence(const QString& since) {
+    if (absentSince_ == since) return;
+    absentSince_ = since;
+    render();
+}
+
+void InfoWindow::render() {
+    QString stateLine;
+    if (interrupted_) {
+        if (!absentSince_.isEmpty())
+            stateLine = QStringLiteral("Prováděný úkol: Přerušen (nepřítomnost od %1)").arg(absentSince_);
+        else
+            stateLine = *interrupted_ ? QStringLiteral("Prováděný úkol: Přerušen")
+                                      : QStringLiteral("Prováděný úkol: Probíhá");
         stateLine += CR;
     }
     infoText_ = stateLine + taskLines_;

@@ -39,6 +39,10 @@ public:
     // follows its pause state and the task lines stay as they were at the start.
     void refreshInfo(const journal::TaskSummary* summary, bool zahajeni);
 
+    // The user is away from the computer since the time given ("10:05"), which interrupts the
+    // task; empty when he is not. Shows in the state line while a task is shown.
+    void showAbsence(const QString& since);
+
     // The state line and the task lines, separated by CR; the label shows it line by line.
     QString infoText() const { return infoText_; }
 
@@ -53,9 +57,12 @@ protected:
 private:
     void createLabel();
     void savePlacement() const;
+    void render();
 
     QLabel* const label_;
     QString taskLines_;  // kept from the last start, shown under every later state line
+    std::optional<bool> interrupted_;  // the task's pause state; none when no task is shown
+    QString absentSince_;
     QString infoText_;
     std::optional<WindowPlacement> placement_;
 };

@@ -19,7 +19,11 @@ public:
     void setQuestion(const QString& question, const QString& infoText);
 
     // exec() returns Accepted for "Ano", Rejected for "Ne" and when the window is closed from its
-    // title bar. Esc does nothing: the question wants an answer.
+    // title bar, Withdrawn when the program took the question back. Esc does nothing: the question
+    // wants an answer.
+    static constexpr int Withdrawn = 2;
+    // The user has left the computer: nobody is there to answer now.
+    void withdraw() { done(Withdrawn); }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -102,3 +102,91 @@ TEST(DurationText, OneRoundingForEveryForm) {
     EXPECT_EQ(durationText(3909 * kOneSecond, u":"), "1:05:09");
     EXPECT_EQ(durationText(3599.9996 * kOneSecond, u":"), "1:00:00");
 }
+
+namespace {
+
+double seconds(double days) { return std::round(days * kSecondsPerDay); }
+
+}  // namespace
+
+TEST(RunningTask, AnAbsenceStopsTheTimeUntilAnswered) {
+    ManualClock clock(at(9, 0, 0));
+    RunningTask task(clock);
+    task.setOpenTask({1, at(9, 0, 0), {}, {}, {}, {}, {}, {}});
+    QSignalSpy changed(&task, &RunningTask::changed);
+    task.beginAbsence(at(10, 0, 0));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(task.progress(), Progress::Running);  // the pause button is not the absence's
+    EXPECT_EQ(seconds(task.netElapsed(at(10, 45, 0))), 3600);
+
+    task.keepAbsence();
+    EXPECT_EQ(seconds(task.netElapsed(at(10, 45, 0))), 6300);
+    EXPECT_EQ(task.pauseAccounting().dobaPreruseni, 0);
+
+    task.beginAbsence(at(10, 0, 0));
+    task.subtractAbsence(at(10, 45, 0));
+    EXPECT_FALSE(task.absentSince());
+    EXPECT_EQ(seconds(task.pauseAccounting().dobaPreruseni), 2700);
+    EXPECT_EQ(seconds(task.netElapsed(at(11, 0, 0))), 4500);
+
+    // Another task starts without the old one's absence.
+    task.beginAbsence(at(11, 0, 0));
+    task.setOpenTask({2, at(11, 5, 0), {}, {}, {}, {}, {}, {}});
+    EXPECT_FALSE(task.absentSince());
+}
+
+// The lunch break interrupts the task from 12:00 to 12:30 while nobody is at the computer: the
+// absence subtracts only the time the pause does not already hold.
+TEST(RunningTask, AnAbsenceOverTheLunchBreakIsNotSubtractedTwice) {
+    struct Case {
+        const char* name;
+        DateTime back;
+        double subtracted;  // the absence's seconds added to the pause accounting
+        double netAtOne;    // net seconds at 13:00
+    };
+    const Case cases[] = {
+        {"back after the lunch break", at(12, 50, 0), 40 * 60, 3 * 3600 - 70 * 60},
+        {"back during it", at(12, 20, 0), 20 * 60, 3 * 3600 - 50 * 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock(at(10, 0, 0));
+        RunningTask task(clock);
+        task.setOpenTask({1, at(10, 0, 0), {}, {}, {}, {}, {}, {}});
+        task.beginAbsence(at(11, 40, 0));
+        clock.set(at(12, 0, 0));
+        ASSERT_TRUE(task.followLunchBreak(clock.now()));
+        if (c.back > at(12, 30, 0)) {
+            clock.set(at(12, 30, 0));
+            ASSERT_TRUE(task.followLunchBreak(clock.now()));
+        }
+        clock.set(c.back);
+        const double pausedBefore = task.pauseAccounting().dobaPreruseni;
+        task.subtractAbsence(c.back);
+        EXPECT_EQ(seconds(task.pauseAccounting().dobaPreruseni - pausedBefore), c.subtracted);
+        if (task.isInterrupted()) {
+            clock.set(at(12, 30, 0));
+            ASSERT_TRUE(task.followLunchBreak(clock.now()));
+        }
+        EXPECT_EQ(seconds(task.netElapsed(at(13, 0, 0))), c.netAtOne);
+    }
+}
+
+TEST(RunningTask, ThePauseAccountingAtAnEarlierMoment) {
+    ManualClock clock(at(8, 0, 0));
+    RunningTask task(clock);
+    task.setOpenTask({1, at(8, 0, 0), {}, {}, {}, {}, {}, {}});
+    clock.set(at(9, 0, 0));
+    task.togglePause();
+    clock.set(at(9, 20, 0));
+    task.togglePause();  // 9:00-9:20
+    clock.set(at(10, 0, 0));
+    task.togglePause();  // running since 10:00
+
+    const journal::PauseState atNine10 = task.pauseAccountingAt(at(9, 10, 0));
+    EXPECT_EQ(seconds(atNine10.dobaPreruseni), 600);  // the part after 9:10 is left out
+    EXPECT_EQ(atNine10.casPreruseni.value, 0);         // the pause begun at 10:00 too
+    const journal::PauseState atEleven = task.pauseAccountingAt(at(11, 0, 0));
+    EXPECT_EQ(seconds(atEleven.dobaPreruseni), 1200);
+    EXPECT_EQ(atEleven.casPreruseni, at(10, 0, 0));
+}
