@@ -19,8 +19,10 @@
 #include "app/main_form.h"
 #include "app/task_entry.h"
 #include "task/task_form.h"
+#include "windows/absence_question.h"
 #include "common/version.h"
 #include "sim_server.h"
+#include "../task/fake_idle_source.h"
 
 using namespace korvitan;
 using namespace korvitan::app;
@@ -139,10 +141,11 @@ protected:
         };
         s.message = [this](const QString& text, MessageType type, MessageButtons) {
             messages << text;
-            EXPECT_EQ(type, MessageType::Error);
+            EXPECT_EQ(type, expectedMessageType);
             return MessageButton::OK;
         };
         s.taskEntry = &entry;
+        s.idle = &idle;
         entry.goCalls = 0;
         auto form = std::make_unique<MainForm>(s);
         closedSpy = std::make_unique<QSignalSpy>(form.get(), &MainForm::closed);
@@ -158,8 +161,10 @@ protected:
     std::deque<DialogAnswer> answers;
     QStringList dialogShownWith;
     QStringList messages;
+    MessageType expectedMessageType = MessageType::Error;
     std::unique_ptr<QSignalSpy> closedSpy;
     FakeTaskEntry entry;
+    task::test::FakeIdleSource idle;
 };
 
 }  // namespace
@@ -765,4 +770,154 @@ TEST_F(MainFormTest, TheRealTaskEntryFormStartsATask) {
     EXPECT_EQ(CountRows(form.session(), "IDKolegy IS NULL AND TypCinnosti=1"), 1);
     EXPECT_GT(form.runningTask().openTask().id, 0);
     EXPECT_TRUE(action(form, "Editovat1")->isEnabled());
+}
+
+namespace {
+
+DateTime OnMarch2(int h, int m, int s = 0) { return fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(h, m, s))); }
+
+// Answers the absence question from inside its modal loop with the button of that name. Called after
+// the return was noticed, so the question (queued then) comes first.
+void answerAbsence(const char* button, QString* question = nullptr) {
+    QTimer::singleShot(0, [button, question] {
+        auto* w = qobject_cast<windows::AbsenceQuestion*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        if (question) *question = w->findChild<QLabel*>("L_Nepritomnost")->text();
+        w->findChild<QPushButton*>(button)->click();
+    });
+}
+
+struct ClosingRow {
+    QString datumPor;
+    int celkCasS = -1;
+    int dokonceno = -1;
+};
+
+ClosingRow TheClosingRow(db::SqlSession& sql) {
+    Variant datum, celk, dokonceno;
+    sql.selectFirstRow("SELECT CONVERT(varchar(19), DatumPor, 120), CelkCasS, Dokonceno FROM "
+                       "GTabExtEvidenceUkolu WHERE Akce=11",
+                       {datum, celk, dokonceno});
+    return {datum.toString(), celk.toInt(), dokonceno.toInt()};
+}
+
+}  // namespace
+
+// A task from 8:00, nobody at the computer from 9:00 to 9:45 (the default threshold of 10 minutes):
+// each answer's closing row.
+TEST_F(MainFormTest, EachAnswerToAnAbsenceReachesTheJournal) {
+    struct Case {
+        const char* button;
+        ClosingRow row;  // the task closed at 10:00 unless the answer closed it
+        int formOpenings;
+    };
+    const Case cases[] = {
+        {"B_Ponechat", {"2026-03-02 10:00:00", 7200, 0}, 0},
+        {"B_Odecist", {"2026-03-02 10:00:00", 4500, 0}, 0},
+        {"B_Ukoncit", {"2026-03-02 09:00:00", 3600, 0}, 1},  // and the form opens for the next task
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+        form->session().execBatch("DELETE FROM GTabExtEvidenceUkolu");
+        sim->fixClock("2026-03-02 08:00:00");
+        form->startTask({});
+        clock.set(OnMarch2(9, 30));
+        idle.idle = 30 * 60;
+        form->absenceWatch()->poll();
+        EXPECT_TRUE(form->trayHint().endsWith("\rPřerušeno: nepřítomnost od 9:00")) << form->trayHint().toStdString();
+        EXPECT_TRUE(form->trayHint().contains("Čas: 1:00:00"));
+
+        clock.set(OnMarch2(9, 45, 2));
+        idle.idle = 2;
+        QString question;
+        form->absenceWatch()->poll();
+        answerAbsence(c.button, &question);
+        QCoreApplication::processEvents();  // the question is asked from the event loop
+        EXPECT_EQ(question, "Od 9:00 do 9:45 (45 min) jste nepracoval(a) na počítači.");
+        EXPECT_FALSE(form->runningTask().absentSince());
+        EXPECT_EQ(entry.goCalls, c.formOpenings);
+
+        sim->fixClock("2026-03-02 10:00:00");
+        form->closeOpenTask(false);
+        const ClosingRow row = TheClosingRow(form->session());
+        EXPECT_EQ(row.datumPor, c.row.datumPor);
+        EXPECT_EQ(row.celkCasS, c.row.celkCasS);
+        EXPECT_EQ(row.dokonceno, c.row.dokonceno);
+        EXPECT_EQ(CountRows(form->session(), "Akce=11"), 1);
+        EXPECT_EQ(CountRows(form->session(), "IDKolegy IS NULL"), 0);  // linked both ways
+    }
+}
+
+TEST_F(MainFormTest, AnEndTheServerRefusesLeavesTheTimeInTheTask) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    sim->fixClock("2026-03-02 08:00:00");
+    form->startTask({});
+    clock.set(OnMarch2(9, 30));
+    idle.idle = 30 * 60;
+    form->absenceWatch()->poll();
+    clock.set(OnMarch2(9, 45));
+    idle.idle = 0;
+    sim->failNextBatch("frMain002", 1205, 13);
+    form->absenceWatch()->poll();
+    answerAbsence("B_Ukoncit");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(form->runningTask().openTask().isOpen());
+    EXPECT_FALSE(form->runningTask().absentSince());
+    EXPECT_EQ(task::durationText(form->runningTask().netElapsed(clock.now()), u":"), "1:45:00");
+    EXPECT_EQ(CountRows(form->session(), "Akce=11"), 0);
+    EXPECT_EQ(entry.goCalls, 0);
+}
+
+TEST_F(MainFormTest, NoReminderAsksWhileTheUserIsAway) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    sim->fixClock("2026-03-02 08:00:00");
+    form->startTask({});
+    QTimer& reminder = form->runningTask().reminderTimer();
+    reminder.setInterval(60000);
+
+    // On screen when the user is found away: taken back, and asked again an interval later.
+    QTimer::singleShot(0, [&] {
+        clock.set(OnMarch2(9, 30));
+        idle.idle = 30 * 60;
+        form->absenceWatch()->poll();
+    });
+    form->askStillWorking();
+    EXPECT_FALSE(form->warningWindow().isVisible());
+    EXPECT_TRUE(reminder.isActive());
+    EXPECT_EQ(entry.goCalls, 0);
+
+    // While away, neither question opens (a window here would hold the test in its loop).
+    QTimer::singleShot(0, [] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); });
+    form->askStillWorking();
+    form->askElapsedTime();
+    EXPECT_FALSE(form->warningWindow().isVisible());
+}
+
+TEST_F(MainFormTest, TheAbsenceThresholdAndItsBadValues) {
+    struct Case {
+        const char* value;  // nullptr: no key
+        double minutes;
+        bool warned;
+    };
+    const Case cases[] = {
+        {nullptr, 10, false}, {"2,5", 2.5, false}, {" 0.5 ", 0.5, false}, {"0", 0, false},
+        {"deset", 10, true},  {"-1", 10, true},    {"inf", 10, true},
+    };
+    expectedMessageType = MessageType::Warning;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "none");
+        const QString key = c.value ? QStringLiteral("[Evidence]\nNepritomnostMinut=%1\n").arg(c.value) : QString();
+        WriteIni(QStringLiteral("[Pripojeni]\nServer=%1\nDBName=KorvitanDemo\n%2")
+                     .arg(QString::fromStdString(sim->serverName()), key));
+        messages.clear();
+        auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+        EXPECT_DOUBLE_EQ(form->absenceWatch()->thresholdMinutes(), c.minutes);
+        EXPECT_EQ(form->absenceWatch()->isActive(), c.minutes > 0);
+        ASSERT_EQ(messages.size(), c.warned ? 1 : 0);
+        if (c.warned) {
+            EXPECT_TRUE(messages[0].startsWith("Neplatná hodnota NepritomnostMinut=")) << messages[0].toStdString();
+        }
+    }
 }

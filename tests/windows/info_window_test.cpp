@@ -276,3 +276,15 @@ TEST(WindowPlacement, fitIntoAreas) {
         EXPECT_EQ(fitIntoAreas(c.rect, c.areas), c.fitted);
     }
 }
+
+TEST(InfoWindow, AnAbsenceShowsInTheStateLineWhileATaskIsShown) {
+    InfoWindow info(false);
+    info.showAbsence("10:05");
+    EXPECT_EQ(info.infoText(), "");  // no task: no state line
+    TaskSummary form = Running();
+    info.refreshInfo(&form, true);
+    const QString task = Lines(TaskLines("první | druhá"));
+    EXPECT_EQ(info.infoText(), "Prováděný úkol: Přerušen (nepřítomnost od 10:05)\r" + task);
+    info.showAbsence("");
+    EXPECT_EQ(info.infoText(), kRunning + '\r' + task);
+}
