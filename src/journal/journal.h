@@ -54,6 +54,8 @@ struct OpenTask {
 struct PauseState {
     DateTime casPreruseni;     // start of the running pause; 0 when none runs
     double dobaPreruseni = 0;  // finished pauses, in days
+
+    friend bool operator==(const PauseState&, const PauseState&) = default;
 };
 
 // The statements, composed exactly as they are sent. Lines are separated by CR.

@@ -20,7 +20,9 @@
 #include "app/task_entry.h"
 #include "task/task_form.h"
 #include "common/version.h"
+#include "journal/running_task_record.h"
 #include "sim_server.h"
+#include "state_home.h"
 
 using namespace korvitan;
 using namespace korvitan::app;
@@ -138,6 +140,14 @@ protected:
             return a.ok;
         };
         s.message = [this](const QString& text, MessageType type, MessageButtons) {
+            if (type == MessageType::Confirmation) {
+                questions << text;
+                EXPECT_FALSE(replies.empty()) << text.toStdString();
+                if (replies.empty()) return MessageButton::No;
+                const MessageButton reply = replies.front();
+                replies.pop_front();
+                return reply;
+            }
             messages << text;
             EXPECT_EQ(type, MessageType::Error);
             return MessageButton::OK;
@@ -150,7 +160,13 @@ protected:
         return form;
     }
 
+    // demo's record of the running task on the simulator
+    journal::RunningTaskRecordFile Record() const {
+        return {"demo", QString::fromStdString(sim->serverName()), "KorvitanDemo"};
+    }
+
     QTemporaryDir dir;
+    const korvitan::test::ScopedStateHome stateHome;  // no test sees another's record
     std::unique_ptr<korvitan::test::SimServer> sim;
     FakeTray tray;
     int sleeps = 0;
@@ -158,6 +174,8 @@ protected:
     std::deque<DialogAnswer> answers;
     QStringList dialogShownWith;
     QStringList messages;
+    QStringList questions;                // asked with "Ano" and "Ne"
+    std::deque<MessageButton> replies;  // the user's answers to them
     std::unique_ptr<QSignalSpy> closedSpy;
     FakeTaskEntry entry;
 };
@@ -765,4 +783,277 @@ TEST_F(MainFormTest, TheRealTaskEntryFormStartsATask) {
     EXPECT_EQ(CountRows(form.session(), "IDKolegy IS NULL AND TypCinnosti=1"), 1);
     EXPECT_GT(form.runningTask().openTask().id, 0);
     EXPECT_TRUE(action(form, "Editovat1")->isEnabled());
+}
+
+namespace {
+
+DateTime on2March(int h, int m, int s = 0) {
+    return fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(h, m, s)));
+}
+
+// A closing row as the journal holds it, and whether the open row points back at it.
+struct Closing {
+    int count = 0;
+    QString datumPor;
+    int celkCasS = -1;
+    int dokonceno = -1;
+    bool linkedBack = false;
+};
+
+Closing ClosingOf(db::SqlSession& sql, qint32 openId) {
+    Closing c;
+    c.count = CountRows(sql, QStringLiteral("Akce=11 AND IDKolegy=%1").arg(openId));
+    Variant id, datum, celk, dokonceno, back;
+    sql.selectFirstRow(QStringLiteral("SELECT C.ID, C.DatumPor, C.CelkCasS, C.Dokonceno, O.IDKolegy "
+                                      "FROM GTabExtEvidenceUkolu C "
+                                      "JOIN GTabExtEvidenceUkolu O ON O.ID=C.IDKolegy "
+                                      "WHERE C.Akce=11 AND O.ID=%1")
+                           .arg(openId),
+                       {id, datum, celk, dokonceno, back});
+    if (id.isNull()) return c;
+    c.datumPor = toQDateTime(datum.toDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    c.celkCasS = celk.toInt();
+    c.dokonceno = dokonceno.toInt();
+    c.linkedBack = !back.isNull() && back.toInt() == id.toInt();
+    return c;
+}
+
+// The minute's refresh of the record, without waiting a minute.
+void RefreshRecord(MainForm& form) {
+    auto* timer = form.findChild<QTimer*>("TimerZaznamUkolu");
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 60000);
+    QMetaObject::invokeMethod(timer, "timeout");
+}
+
+}  // namespace
+
+TEST_F(MainFormTest, TheRecordFollowsTheRunningTask) {
+    clock.set(on2March(8, 0));
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    EXPECT_FALSE(Record().exists());  // no task, no record
+
+    sim->fixClock("2026-03-02 08:00:00");
+    form->startTask({});
+    const qint32 id = form->runningTask().openTask().id;
+    std::optional<journal::RunningTaskRecord> record = Record().read();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->openRowId, id);
+    EXPECT_EQ(record->lastAlive, on2March(8, 0));
+    EXPECT_EQ(record->end, std::nullopt);
+
+    clock.set(on2March(8, 1, 30));
+    RefreshRecord(*form);
+    EXPECT_EQ(Record().read()->lastAlive, on2March(8, 1, 30));
+
+    // A pause is recorded as it starts.
+    clock.set(on2March(8, 5));
+    form->runningTask().togglePause();
+    EXPECT_EQ(Record().read()->pause.casPreruseni, on2March(8, 5));
+    EXPECT_EQ(Record().read()->lastAlive, on2March(8, 5));
+
+    // A load that fails says nothing of the task: the record stays as it was.
+    sim->dropAll();
+    sim->setRefuseLogins(true);
+    EXPECT_THROW(form->loadOpenTask(), db::DatabaseError);
+    EXPECT_FALSE(form->runningTask().openTask().isOpen());
+    EXPECT_EQ(Record().read()->openRowId, id);
+    sim->setRefuseLogins(false);
+
+    // Another task started: the record names its row; the task completed: the record goes.
+    form->startTask({});
+    EXPECT_NE(form->runningTask().openTask().id, id);
+    EXPECT_EQ(Record().read()->openRowId, form->runningTask().openTask().id);
+    EXPECT_EQ(Record().read()->pause, journal::PauseState{});
+    form->closeOpenTask(true);
+    form->loadOpenTask();
+    EXPECT_FALSE(Record().exists());
+    EXPECT_FALSE(form->findChild<QTimer*>("TimerZaznamUkolu")->isActive());
+
+    // Ended with "Ukončit": the closing row is written, so no record is left.
+    form->startTask({});
+    ASSERT_TRUE(Record().exists());
+    form->closeForm();
+    EXPECT_FALSE(Record().exists());
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(MainFormTest, AnEndThatDidNotReachTheServerIsBookedAtTheNextStart) {
+    clock.set(on2March(8, 0));
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    sim->fixClock("2026-03-02 08:00:00");
+    form->startTask({});
+    const qint32 id = form->runningTask().openTask().id;
+    clock.set(on2March(8, 20));
+    form->runningTask().togglePause();
+    clock.set(on2March(8, 30));
+    form->runningTask().togglePause();
+    clock.set(on2March(9, 0));
+    sim->dropAll();
+    sim->setRefuseLogins(true);
+    form->closeForm();  // log-off with the server out of reach
+    EXPECT_EQ(closedSpy->count(), 1);
+    ASSERT_TRUE(Record().read());
+    EXPECT_EQ(Record().read()->end, on2March(9, 0));
+    form.reset();
+
+    // The next morning: closed at the recorded end, the pause left out, without a question.
+    sim->setRefuseLogins(false);
+    sim->fixClock("2026-03-03 07:30:00");
+    clock.set(on2March(7, 30) + 1);
+    form = Start({"/L", "demo", "/P", "demo", "/N"});
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    const Closing c = ClosingOf(form->session(), id);
+    EXPECT_EQ(c.count, 1);
+    EXPECT_EQ(c.datumPor, "2026-03-02 09:00:00");
+    EXPECT_EQ(c.celkCasS, 3600 - 600);
+    EXPECT_EQ(c.dokonceno, 0);
+    EXPECT_TRUE(c.linkedBack);
+    EXPECT_EQ(CountRows(form->session(), "IDKolegy IS NULL"), 0);
+    EXPECT_FALSE(form->runningTask().openTask().isOpen());
+    EXPECT_FALSE(Record().exists());
+}
+
+TEST_F(MainFormTest, ATaskLeftByAKilledProgramEndsWhenTheUserSaysSo) {
+    struct Case {
+        const char* name;
+        MessageButton reply;
+    };
+    for (const Case& c : {Case{"Ano", MessageButton::Yes}, Case{"Ne", MessageButton::No}}) {
+        SCOPED_TRACE(c.name);
+        sim->runSql("IF OBJECT_ID(N'GTabExtEvidenceUkolu') IS NOT NULL DROP TABLE GTabExtEvidenceUkolu");
+        // A task started at 8:00 and paused at 9:40; the program last seen alive at 10:00, then killed.
+        clock.set(on2March(8, 0));
+        sim->fixClock("2026-03-02 08:00:00");
+        auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+        form->startTask({});
+        const qint32 id = form->runningTask().openTask().id;
+        clock.set(on2March(9, 40));
+        form->runningTask().togglePause();
+        clock.set(on2March(10, 0));
+        RefreshRecord(*form);
+        form.reset();  // killed: no closing row, no end recorded
+
+        // The next morning, without /N: the question comes before the task entry form.
+        sim->fixClock("2026-03-03 07:30:00");
+        clock.set(on2March(7, 30) + 1);
+        questions.clear();
+        replies = {c.reply};
+        entry.seen.clear();
+        form = Start({"/L", "demo", "/P", "demo"});
+        EXPECT_EQ(questions, QStringList{"Úkol zahájený 2.3.2026 8:00 nebyl řádně ukončen. Program "
+                                         "naposledy běžel 2.3.2026 10:00.\nUkončit úkol v 10:00?"});
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        ASSERT_EQ(entry.seen.size(), 1u);
+        const Closing closing = ClosingOf(form->session(), id);
+        if (c.reply == MessageButton::Yes) {
+            EXPECT_EQ(closing.count, 1);
+            EXPECT_EQ(closing.datumPor, "2026-03-02 10:00:00");
+            EXPECT_EQ(closing.celkCasS, 2 * 3600 - 20 * 60);  // the running pause left out
+            EXPECT_EQ(closing.dokonceno, 0);
+            EXPECT_TRUE(closing.linkedBack);
+            EXPECT_EQ(CountRows(form->session(), "IDKolegy IS NULL"), 0);
+            EXPECT_FALSE(entry.seen[0].open.isOpen());  // the form opens for a new task
+            EXPECT_FALSE(Record().exists());
+        } else {
+            EXPECT_EQ(closing.count, 0);
+            EXPECT_EQ(entry.seen[0].open.id, id);  // runs on, paused as it was
+            EXPECT_TRUE(form->runningTask().isInterrupted());
+            EXPECT_EQ(form->runningTask().pauseAccounting().casPreruseni, on2March(9, 40));
+            const std::optional<journal::RunningTaskRecord> record = Record().read();
+            ASSERT_TRUE(record);
+            EXPECT_EQ(record->openRowId, id);
+            EXPECT_EQ(record->lastAlive, clock.now());
+            EXPECT_EQ(record->pause.casPreruseni, on2March(9, 40));
+        }
+    }
+}
+
+// A restart moments after the program went: the task is taken up with its pauses, no question.
+TEST_F(MainFormTest, ATaskOfAProgramAliveMomentsAgoRunsOnWithItsPauses) {
+    clock.set(on2March(8, 0));
+    sim->fixClock("2026-03-02 08:00:00");
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    form->startTask({});
+    clock.set(on2March(8, 10));
+    form->runningTask().togglePause();
+    clock.set(on2March(8, 25));
+    form->runningTask().togglePause();
+    form.reset();
+    clock.set(on2March(8, 26));
+    form = Start({"/L", "demo", "/P", "demo", "/N"});
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(form->runningTask().openTask().isOpen());
+    EXPECT_FALSE(form->runningTask().isInterrupted());
+    EXPECT_NEAR(form->runningTask().pauseAccounting().dobaPreruseni * kSecondsPerDay, 15 * 60, 1e-6);
+    sim->fixClock("2026-03-02 09:00:00");
+    form->closeForm();
+    EXPECT_EQ(CountRows(form->session(), "Akce=11 AND CelkCasS=2700"), 1);  // the pause kept its place
+}
+
+TEST_F(MainFormTest, ARecordOfAnotherTaskIsDroppedWithoutAWord) {
+    struct Case {
+        const char* name;
+        std::function<void(journal::Journal&)> elsewhere;  // what happened while the program was away
+        QByteArray damage;  // written over the record, unless empty
+        bool openAfter;     // a task is open at the next start
+    };
+    const Case cases[] = {
+        {"closed on another workstation",
+         [](journal::Journal& j) {
+             journal::PauseState none;
+             j.closeOpenTask(false, none, {});
+         },
+         {}, false},
+        {"another task started on another workstation",
+         [](journal::Journal& j) {
+             journal::PauseState none;
+             DateTime at;
+             j.startTask({}, none, at);
+         },
+         {}, true},
+        {"a damaged record", [](journal::Journal&) {}, "{\"version\":1,\"login\":", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->runSql("IF OBJECT_ID(N'GTabExtEvidenceUkolu') IS NOT NULL DROP TABLE GTabExtEvidenceUkolu");
+        clock.set(on2March(8, 0));
+        auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+        form->startTask({});
+        const qint32 id = form->runningTask().openTask().id;
+        form.reset();
+        db::SqlSession other;
+        QString error;
+        ASSERT_TRUE(other.open("other", error, QString::fromStdString(sim->serverName()), "KorvitanDemo",
+                               "demo", "demo", false));
+        journal::Journal journal(other);
+        c.elsewhere(journal);
+        const int rows = CountRows(other);
+        if (!c.damage.isEmpty()) {
+            QFile f(Record().path());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.damage);
+        }
+
+        clock.set(on2March(12, 0));  // long enough for a question, were the record the task's
+        questions.clear();
+        messages.clear();
+        form = Start({"/L", "demo", "/P", "demo", "/N"});
+        EXPECT_TRUE(questions.isEmpty());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(CountRows(form->session()), rows);  // nothing written
+        EXPECT_EQ(form->runningTask().openTask().isOpen(), c.openAfter);
+        // The record now follows what was loaded.
+        const std::optional<journal::RunningTaskRecord> record = Record().read();
+        EXPECT_EQ(record.has_value(), c.openAfter);
+        if (record) {
+            EXPECT_EQ(record->openRowId, form->runningTask().openTask().id);
+            EXPECT_EQ(record->lastAlive, on2March(12, 0));
+        }
+        if (c.damage.isEmpty() && c.openAfter) {
+            EXPECT_NE(form->runningTask().openTask().id, id);
+        }
+    }
 }
