@@ -164,6 +164,12 @@ protected:
     journal::RunningTaskRecordFile Record() const {
         return {"demo", QString::fromStdString(sim->serverName()), "KorvitanDemo"};
     }
+    // What that record holds; a failure when there is none.
+    journal::RunningTaskRecord Recorded() const {
+        const std::optional<journal::RunningTaskRecord> record = Record().read();
+        EXPECT_TRUE(record) << "no record of the running task";
+        return record.value_or(journal::RunningTaskRecord{});
+    }
 
     QTemporaryDir dir;
     const korvitan::test::ScopedStateHome stateHome;  // no test sees another's record
@@ -845,27 +851,26 @@ TEST_F(MainFormTest, TheRecordFollowsTheRunningTask) {
 
     clock.set(on2March(8, 1, 30));
     RefreshRecord(*form);
-    EXPECT_EQ(Record().read()->lastAlive, on2March(8, 1, 30));
+    EXPECT_EQ(Recorded().lastAlive, on2March(8, 1, 30));
 
     // A pause is recorded as it starts.
     clock.set(on2March(8, 5));
     form->runningTask().togglePause();
-    EXPECT_EQ(Record().read()->pause.casPreruseni, on2March(8, 5));
-    EXPECT_EQ(Record().read()->lastAlive, on2March(8, 5));
+    EXPECT_EQ(Recorded().pause.casPreruseni, on2March(8, 5));
+    EXPECT_EQ(Recorded().lastAlive, on2March(8, 5));
 
     // A load that fails says nothing of the task: the record stays as it was.
-    sim->dropAll();
-    sim->setRefuseLogins(true);
+    sim->failNextBatch("SELECT G.ID, G.DatumPor", 1205, 13, "deadlock victim");
     EXPECT_THROW(form->loadOpenTask(), db::DatabaseError);
+    ASSERT_TRUE(form->session().isOpen());
     EXPECT_FALSE(form->runningTask().openTask().isOpen());
-    EXPECT_EQ(Record().read()->openRowId, id);
-    sim->setRefuseLogins(false);
+    EXPECT_EQ(Recorded().openRowId, id);
 
     // Another task started: the record names its row; the task completed: the record goes.
     form->startTask({});
     EXPECT_NE(form->runningTask().openTask().id, id);
-    EXPECT_EQ(Record().read()->openRowId, form->runningTask().openTask().id);
-    EXPECT_EQ(Record().read()->pause, journal::PauseState{});
+    EXPECT_EQ(Recorded().openRowId, form->runningTask().openTask().id);
+    EXPECT_EQ(Recorded().pause, journal::PauseState{});
     form->closeOpenTask(true);
     form->loadOpenTask();
     EXPECT_FALSE(Record().exists());
@@ -894,8 +899,7 @@ TEST_F(MainFormTest, AnEndThatDidNotReachTheServerIsBookedAtTheNextStart) {
     sim->setRefuseLogins(true);
     form->closeForm();  // log-off with the server out of reach
     EXPECT_EQ(closedSpy->count(), 1);
-    ASSERT_TRUE(Record().read());
-    EXPECT_EQ(Record().read()->end, on2March(9, 0));
+    EXPECT_EQ(Recorded().end, on2March(9, 0));
     form.reset();
 
     // The next morning: closed at the recorded end, the pause left out, without a question.
