@@ -107,7 +107,8 @@ void MainForm::createTimers() {
     connect(&running_->questionTimer(), &QTimer::timeout, this, &MainForm::askElapsedTime);
     // The hint shows the running task's net time: a pause taken or ended shows at once.
     connect(running_, &task::RunningTask::changed, this, &MainForm::updateTrayHint);
-    // Every journal write reloads the open row, so the record follows each of them too.
+    // The record of the running task is refreshed every minute and at every change of the task;
+    // every journal write reloads the open row, which is such a change.
     recordTimer_ = new QTimer(this);
     recordTimer_->setObjectName(QStringLiteral("TimerZaznamUkolu"));
     recordTimer_->setInterval(std::chrono::minutes(1));
@@ -318,7 +319,10 @@ void MainForm::startTask(const journal::Booking& booking) {
     loadOpenTask();
 }
 
-void MainForm::updateOpenTask(const journal::Booking& booking) { journal_->updateOpenTask(booking); }
+void MainForm::updateOpenTask(const journal::Booking& booking) {
+    journal_->updateOpenTask(booking);
+    writeRecord();  // a sign of life like any other journal write
+}
 
 void MainForm::closeOpenTask(bool dokonceno) {
     journal_->closeOpenTask(dokonceno, running_->pauseAccounting(), running_->questionTime());
@@ -406,13 +410,14 @@ void MainForm::settleTaskLeftRunning() {
                     .arg(toQDateTime(running_->openTask().casZahajeni).toString(dayAndTime),
                          toQDateTime(record->lastAlive).toString(dayAndTime),
                          toQDateTime(record->lastAlive).toString(QStringLiteral("H:mm")));
-            MessageButton answer;
-            {
+            const MessageButton answer = [&] {
                 const QScopedValueRollback holdRecord(recordFollows_, false);
-                answer = services_.message(question, MessageType::Confirmation,
-                                           MessageButton::Yes | MessageButton::No);
-            }
+                return services_.message(question, MessageType::Confirmation,
+                                         MessageButton::Yes | MessageButton::No);
+            }();
             if (closed_) return;  // ended while asking: the next start asks again
+            // The tray may have opened the task entry form meanwhile, and another task begun there.
+            if (running_->openTask().id != record->openRowId) break;
             if (answer == MessageButton::Yes)
                 closeTaskLeftRunning(*record);
             else

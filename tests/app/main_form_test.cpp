@@ -142,6 +142,7 @@ protected:
         s.message = [this](const QString& text, MessageType type, MessageButtons) {
             if (type == MessageType::Confirmation) {
                 questions << text;
+                if (whileAsking) whileAsking();
                 EXPECT_FALSE(replies.empty()) << text.toStdString();
                 if (replies.empty()) return MessageButton::No;
                 const MessageButton reply = replies.front();
@@ -164,6 +165,9 @@ protected:
     journal::RunningTaskRecordFile Record() const {
         return {"demo", QString::fromStdString(sim->serverName()), "KorvitanDemo"};
     }
+    // A task started at 8:00 and paused at 9:40 by a program last seen alive at 10:00, then killed;
+    // returns its open row.
+    qint32 LeaveATaskOfAKilledProgram();
     // What that record holds; a failure when there is none.
     journal::RunningTaskRecord Recorded() const {
         const std::optional<journal::RunningTaskRecord> record = Record().read();
@@ -182,6 +186,7 @@ protected:
     QStringList messages;
     QStringList questions;                // asked with "Ano" and "Ne"
     std::deque<MessageButton> replies;  // the user's answers to them
+    std::function<void()> whileAsking;  // what else happens while a question waits
     std::unique_ptr<QSignalSpy> closedSpy;
     FakeTaskEntry entry;
 };
@@ -833,6 +838,20 @@ void RefreshRecord(MainForm& form) {
     QMetaObject::invokeMethod(timer, "timeout");
 }
 
+qint32 MainFormTest::LeaveATaskOfAKilledProgram() {
+    sim->runSql("IF OBJECT_ID(N'GTabExtEvidenceUkolu') IS NOT NULL DROP TABLE GTabExtEvidenceUkolu");
+    clock.set(on2March(8, 0));
+    sim->fixClock("2026-03-02 08:00:00");
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    form->startTask({});
+    const qint32 id = form->runningTask().openTask().id;
+    clock.set(on2March(9, 40));
+    form->runningTask().togglePause();
+    clock.set(on2March(10, 0));
+    RefreshRecord(*form);
+    return id;  // the form goes without ending: no closing row, no end recorded
+}
+
 }  // namespace
 
 TEST_F(MainFormTest, TheRecordFollowsTheRunningTask) {
@@ -927,18 +946,7 @@ TEST_F(MainFormTest, ATaskLeftByAKilledProgramEndsWhenTheUserSaysSo) {
     };
     for (const Case& c : {Case{"Ano", MessageButton::Yes}, Case{"Ne", MessageButton::No}}) {
         SCOPED_TRACE(c.name);
-        sim->runSql("IF OBJECT_ID(N'GTabExtEvidenceUkolu') IS NOT NULL DROP TABLE GTabExtEvidenceUkolu");
-        // A task started at 8:00 and paused at 9:40; the program last seen alive at 10:00, then killed.
-        clock.set(on2March(8, 0));
-        sim->fixClock("2026-03-02 08:00:00");
-        auto form = Start({"/L", "demo", "/P", "demo", "/N"});
-        form->startTask({});
-        const qint32 id = form->runningTask().openTask().id;
-        clock.set(on2March(9, 40));
-        form->runningTask().togglePause();
-        clock.set(on2March(10, 0));
-        RefreshRecord(*form);
-        form.reset();  // killed: no closing row, no end recorded
+        const qint32 id = LeaveATaskOfAKilledProgram();
 
         // The next morning, without /N: the question comes before the task entry form.
         sim->fixClock("2026-03-03 07:30:00");
@@ -946,7 +954,7 @@ TEST_F(MainFormTest, ATaskLeftByAKilledProgramEndsWhenTheUserSaysSo) {
         questions.clear();
         replies = {c.reply};
         entry.seen.clear();
-        form = Start({"/L", "demo", "/P", "demo"});
+        auto form = Start({"/L", "demo", "/P", "demo"});
         EXPECT_EQ(questions, QStringList{"Úkol zahájený 2.3.2026 8:00 nebyl řádně ukončen. Program "
                                          "naposledy běžel 2.3.2026 10:00.\nUkončit úkol v 10:00?"});
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
@@ -973,6 +981,28 @@ TEST_F(MainFormTest, ATaskLeftByAKilledProgramEndsWhenTheUserSaysSo) {
             EXPECT_EQ(record->pause.casPreruseni, on2March(9, 40));
         }
     }
+}
+
+// The tray can open the task entry form while the question waits; a task begun there is not the
+// one asked about, and "Ano" must not close it.
+TEST_F(MainFormTest, ATaskBegunWhileTheQuestionWaitsIsLeftRunning) {
+    const qint32 id = LeaveATaskOfAKilledProgram();
+    sim->fixClock("2026-03-03 07:30:00");
+    clock.set(on2March(7, 30) + 1);
+    replies = {MessageButton::Yes};
+    whileAsking = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<MainForm*>(w)) form->startTask({});
+    };
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    whileAsking = nullptr;
+    ASSERT_EQ(questions.size(), 1);
+    // The old task closed when the new one began, at the server's now, as the form closes it.
+    EXPECT_EQ(ClosingOf(form->session(), id).datumPor, "2026-03-03 07:30:00");
+    const qint32 next = form->runningTask().openTask().id;
+    EXPECT_NE(next, id);
+    EXPECT_EQ(CountRows(form->session(), QStringLiteral("ID=%1 AND IDKolegy IS NULL").arg(next)), 1);
+    EXPECT_EQ(Recorded().openRowId, next);
 }
 
 // A restart moments after the program went: the task is taken up with its pauses, no question.
