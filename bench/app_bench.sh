@@ -87,6 +87,7 @@ bench_start_display() {
   export DISPLAY=":$number"
   export XDG_RUNTIME_DIR="$bench_tmp/xdg"
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  export XDG_STATE_HOME="$bench_tmp/state"  # the running task's record stays out of the home folder
   trayer --edge top --align right --widthtype request --height 24 >"$bench_tmp/trayer.log" 2>&1 &
   bench_pids+=($!)
   for _ in $(seq 100); do xdotool search --classname '^panel$' >/dev/null 2>&1 && return 0; sleep 0.1; done

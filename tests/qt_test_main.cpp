@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include "state_home.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {  // Qt wants one, private to the user
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);  // the user's own settings stay out of reach
+    const korvitan::test::ScopedStateHome stateHome;  // and so does the running task's record
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScopedValueRollback>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -118,6 +121,13 @@ void MainForm::createTimers() {
         connect(absenceWatch_, &task::AbsenceWatch::userReturned, this, &MainForm::askAboutAbsence,
                 Qt::QueuedConnection);
     }
+    // The record of the running task is refreshed every minute and at every change of the task;
+    // every journal write reloads the open row, which is such a change.
+    recordTimer_ = new QTimer(this);
+    recordTimer_->setObjectName(QStringLiteral("TimerZaznamUkolu"));
+    recordTimer_->setInterval(std::chrono::minutes(1));
+    connect(recordTimer_, &QTimer::timeout, this, [this] { writeRecord(); });
+    connect(running_, &task::RunningTask::changed, this, &MainForm::followRunningTask);
 }
 
 void MainForm::showInTray() {
@@ -215,6 +225,7 @@ void MainForm::signIn() {
         initAfterLogin();
         createJournalTable();
         updateTrayHint();
+        settleTaskLeftRunning();
         if (commandLineHasN())
             loadOpenTask();
         else
@@ -323,7 +334,9 @@ void MainForm::loadOpenTask() {
     try {
         running_->setOpenTask(journal_->loadOpenTask());
     } catch (...) {
-        running_->setOpenTask({});  // what the server holds is not known now: no task is shown
+        // What the server holds is not known now: no task is shown, and the record stays as it was.
+        const QScopedValueRollback holdRecord(recordFollows_, false);
+        running_->setOpenTask({});
         throw;
     }
 }
@@ -335,7 +348,10 @@ void MainForm::startTask(const journal::Booking& booking) {
     loadOpenTask();
 }
 
-void MainForm::updateOpenTask(const journal::Booking& booking) { journal_->updateOpenTask(booking); }
+void MainForm::updateOpenTask(const journal::Booking& booking) {
+    journal_->updateOpenTask(booking);
+    writeRecord();  // a sign of life like any other journal write
+}
 
 void MainForm::closeOpenTask(bool dokonceno) {
     journal_->closeOpenTask(dokonceno, running_->pauseAccounting(), running_->questionTime());
@@ -362,11 +378,92 @@ void MainForm::updateTrayHint() {
 }
 
 void MainForm::closeRunningTask() {
-    if (!session_.isOpen() || !running_->openTask().isOpen()) return;
+    // A task whose record waits for the user's answer is left to the next start, which asks again.
+    if (!session_.isOpen() || !running_->openTask().isOpen() || !recordFollows_) return;
+    // The end goes into the record first: should the closing row not reach the server, or the
+    // deadline end the process, the next start books the task to this moment.
+    const DateTime questionTime = running_->questionTime();
+    writeRecord(questionTime.value != 0 ? questionTime : services_.clock->now());
     try {
         closeOpenTask(false);
+        recordFile().remove();
     } catch (const std::exception&) {  // the program must be able to end even without its server
     }
+}
+
+journal::RunningTaskRecordFile MainForm::recordFile() const {
+    return journal::RunningTaskRecordFile(login_, serverName_, databaseName_);
+}
+
+void MainForm::followRunningTask() {
+    if (!recordFollows_ || !session_.isOpen()) return;
+    if (running_->openTask().isOpen()) {
+        writeRecord();
+        recordTimer_->start();
+    } else {
+        recordTimer_->stop();
+        recordFile().remove();
+    }
+}
+
+void MainForm::writeRecord(std::optional<DateTime> end) {
+    const journal::OpenTask& task = running_->openTask();
+    if (!recordFollows_ || !task.isOpen()) return;
+    journal::RunningTaskRecord record;
+    record.openRowId = task.id;
+    record.lastAlive = services_.clock->now();
+    record.end = end;
+    record.pause = running_->pauseAccounting();
+    // A record that cannot be written costs only the guess at the next start after a crash.
+    recordFile().write(record);
+}
+
+void MainForm::settleTaskLeftRunning() {
+    const journal::RunningTaskRecordFile file = recordFile();
+    if (!file.exists()) return;  // the usual start: not a statement more
+    const std::optional<journal::RunningTaskRecord> record = file.read();
+    journal::RecordVerdict verdict = journal::RecordVerdict::Drop;
+    {
+        // Loading would rewrite the record before it is judged.
+        const QScopedValueRollback holdRecord(recordFollows_, false);
+        loadOpenTask();
+        if (record) verdict = journal::judgeRecord(*record, running_->openTask(), services_.clock->now());
+    }
+    switch (verdict) {
+        case journal::RecordVerdict::Drop: break;
+        case journal::RecordVerdict::TakeUp: running_->restorePause(record->pause); break;
+        case journal::RecordVerdict::CloseAtEnd: closeTaskLeftRunning(*record); break;
+        case journal::RecordVerdict::Ask: {
+            const QString dayAndTime = QStringLiteral("d.M.yyyy H:mm");
+            const QString question =
+                QStringLiteral("Úkol zahájený %1 nebyl řádně ukončen. Program naposledy běžel %2.\n"
+                               "Ukončit úkol v %3?")
+                    .arg(toQDateTime(running_->openTask().casZahajeni).toString(dayAndTime),
+                         toQDateTime(record->lastAlive).toString(dayAndTime),
+                         toQDateTime(record->lastAlive).toString(QStringLiteral("H:mm")));
+            const MessageButton answer = [&] {
+                const QScopedValueRollback holdRecord(recordFollows_, false);
+                return services_.message(question, MessageType::Confirmation,
+                                         MessageButton::Yes | MessageButton::No);
+            }();
+            if (closed_) return;  // ended while asking: the next start asks again
+            // The tray may have opened the task entry form meanwhile, and another task begun there.
+            if (running_->openTask().id != record->openRowId) break;
+            if (answer == MessageButton::Yes)
+                closeTaskLeftRunning(*record);
+            else
+                running_->restorePause(record->pause);
+            break;
+        }
+    }
+    followRunningTask();
+}
+
+void MainForm::closeTaskLeftRunning(const journal::RunningTaskRecord& record) {
+    journal::PauseState pause = record.pause;
+    // Ended, not completed. A workstation clock behind the server's must not book less than nothing.
+    journal_->closeOpenTask(false, pause, std::max(record.closingTime(), running_->openTask().casZahajeni));
+    loadOpenTask();
 }
 
 void MainForm::closeForm() {
@@ -374,6 +471,7 @@ void MainForm::closeForm() {
     closed_ = true;
     clockTimer_->stop();
     if (absenceWatch_) absenceWatch_->setThresholdMinutes(0);
+    recordTimer_->stop();
     running_->reminderTimer().stop();
     running_->questionTimer().stop();
     {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/clock.h"
 #include "common/idle_source.h"
@@ -20,6 +21,7 @@
 #include "app/task_entry.h"
 #include "journal/journal.h"
 #include "task/absence_watch.h"
+#include "journal/running_task_record.h"
 #include "task/activity_types.h"
 #include "task/running_task.h"
 #include "task/task_host.h"
@@ -137,6 +139,13 @@ private:
     QString runningTaskLines() const;
     void showAbsence();
     bool commandLineHasN() const;
+    // The workstation's record of the running task, for a next start after a crash.
+    journal::RunningTaskRecordFile recordFile() const;
+    void followRunningTask();
+    void writeRecord(std::optional<DateTime> end = std::nullopt);
+    // At the sign-in: what becomes of a task an earlier start of the program could not close.
+    void settleTaskLeftRunning();
+    void closeTaskLeftRunning(const journal::RunningTaskRecord& record);
     // Runs a handler from the event loop; any error it raises is shown and the program goes on.
     void guarded(const std::function<void()>& handler);
 
@@ -162,6 +171,7 @@ private:
     QMenu* trayMenu_ = nullptr;
     QTimer* clockTimer_ = nullptr;
     task::AbsenceWatch* absenceWatch_ = nullptr;
+    QTimer* recordTimer_ = nullptr;  // refreshes the record's time alive
     std::unique_ptr<windows::InfoWindow> infoWindow_;
     std::unique_ptr<windows::WarningWindow> warningWindow_;
     QPointer<windows::ConfigDialog> configDialog_;  // while it runs
@@ -169,6 +179,9 @@ private:
     QString hint_;
     QStringList iniWarnings_;  // bad values in Korvitan.ini, shown before the sign-in
     bool closed_ = false;
+    // Off while the journal's state is not known or a record waits for its judgement: the record
+    // then keeps what it says.
+    bool recordFollows_ = true;
 };
 
 }  // namespace korvitan::app

@@ -9,6 +9,8 @@
 //   (Akce 11) that copies its task columns, holds the net seconds in CelkCasS and points back at
 //   it through IDKolegy, and then the open row is pointed at the closing row. The pair is final.
 // - Pauses write no rows: they live on the workstation and are subtracted when the task closes.
+// - A task the program could not close is closed by its next start at a workstation time taken
+//   from the workstation's record of it (running_task_record.h), never at the next start's now.
 #pragma once
 
 #include <QString>
@@ -54,6 +56,8 @@ struct OpenTask {
 struct PauseState {
     DateTime casPreruseni;     // start of the running pause; 0 when none runs
     double dobaPreruseni = 0;  // finished pauses, in days
+
+    friend bool operator==(const PauseState&, const PauseState&) = default;
 };
 
 // The statements, composed exactly as they are sent. Lines are separated by CR.

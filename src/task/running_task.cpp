@@ -77,6 +77,13 @@ void RunningTask::togglePause() {
     emit changed();
 }
 
+void RunningTask::restorePause(const journal::PauseState& pause) {
+    pause_ = pause;
+    automatic_ = false;
+    progress_ = pause.casPreruseni.value != 0 ? Progress::Interrupted : Progress::Running;
+    emit changed();
+}
+
 void RunningTask::setPauseAllowed(bool allowed) { pauseAllowed_ = allowed; }
 
 double RunningTask::netElapsed(DateTime now) const {

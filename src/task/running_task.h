@@ -70,6 +70,10 @@ public:
     bool pauseAllowed() const { return pauseAllowed_; }
     void setPauseAllowed(bool allowed);
 
+    // Takes up the pause accounting of a task left running by an earlier start of the program: a
+    // pause that ran then runs on.
+    void restorePause(const journal::PauseState& pause);
+
     // The start of the running pause and the finished pauses, as the journal subtracts them.
     journal::PauseState& pauseAccounting() { return pause_; }
     const journal::PauseState& pauseAccounting() const { return pause_; }

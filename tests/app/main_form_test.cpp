@@ -21,8 +21,10 @@
 #include "task/task_form.h"
 #include "windows/absence_question.h"
 #include "common/version.h"
+#include "journal/running_task_record.h"
 #include "sim_server.h"
 #include "../task/fake_idle_source.h"
+#include "state_home.h"
 
 using namespace korvitan;
 using namespace korvitan::app;
@@ -140,6 +142,15 @@ protected:
             return a.ok;
         };
         s.message = [this](const QString& text, MessageType type, MessageButtons) {
+            if (type == MessageType::Confirmation) {
+                questions << text;
+                if (whileAsking) whileAsking();
+                EXPECT_FALSE(replies.empty()) << text.toStdString();
+                if (replies.empty()) return MessageButton::No;
+                const MessageButton reply = replies.front();
+                replies.pop_front();
+                return reply;
+            }
             messages << text;
             EXPECT_EQ(type, expectedMessageType);
             return MessageButton::OK;
@@ -153,7 +164,22 @@ protected:
         return form;
     }
 
+    // demo's record of the running task on the simulator
+    journal::RunningTaskRecordFile Record() const {
+        return {"demo", QString::fromStdString(sim->serverName()), "KorvitanDemo"};
+    }
+    // A task started at 8:00 and paused at 9:40 by a program last seen alive at 10:00, then killed;
+    // returns its open row.
+    qint32 LeaveATaskOfAKilledProgram();
+    // What that record holds; a failure when there is none.
+    journal::RunningTaskRecord Recorded() const {
+        const std::optional<journal::RunningTaskRecord> record = Record().read();
+        EXPECT_TRUE(record) << "no record of the running task";
+        return record.value_or(journal::RunningTaskRecord{});
+    }
+
     QTemporaryDir dir;
+    const korvitan::test::ScopedStateHome stateHome;  // no test sees another's record
     std::unique_ptr<korvitan::test::SimServer> sim;
     FakeTray tray;
     int sleeps = 0;
@@ -162,6 +188,9 @@ protected:
     QStringList dialogShownWith;
     QStringList messages;
     MessageType expectedMessageType = MessageType::Error;
+    QStringList questions;                // asked with "Ano" and "Ne"
+    std::deque<MessageButton> replies;  // the user's answers to them
+    std::function<void()> whileAsking;  // what else happens while a question waits
     std::unique_ptr<QSignalSpy> closedSpy;
     FakeTaskEntry entry;
     task::test::FakeIdleSource idle;
@@ -774,7 +803,59 @@ TEST_F(MainFormTest, TheRealTaskEntryFormStartsATask) {
 
 namespace {
 
-DateTime OnMarch2(int h, int m, int s = 0) { return fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(h, m, s))); }
+DateTime on2March(int h, int m, int s = 0) {
+    return fromQDateTime(QDateTime(QDate(2026, 3, 2), QTime(h, m, s)));
+}
+
+// A closing row as the journal holds it, and whether the open row points back at it.
+struct Closing {
+    int count = 0;
+    QString datumPor;
+    int celkCasS = -1;
+    int dokonceno = -1;
+    bool linkedBack = false;
+};
+
+Closing ClosingOf(db::SqlSession& sql, qint32 openId) {
+    Closing c;
+    c.count = CountRows(sql, QStringLiteral("Akce=11 AND IDKolegy=%1").arg(openId));
+    Variant id, datum, celk, dokonceno, back;
+    sql.selectFirstRow(QStringLiteral("SELECT C.ID, C.DatumPor, C.CelkCasS, C.Dokonceno, O.IDKolegy "
+                                      "FROM GTabExtEvidenceUkolu C "
+                                      "JOIN GTabExtEvidenceUkolu O ON O.ID=C.IDKolegy "
+                                      "WHERE C.Akce=11 AND O.ID=%1")
+                           .arg(openId),
+                       {id, datum, celk, dokonceno, back});
+    if (id.isNull()) return c;
+    c.datumPor = toQDateTime(datum.toDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    c.celkCasS = celk.toInt();
+    c.dokonceno = dokonceno.toInt();
+    c.linkedBack = !back.isNull() && back.toInt() == id.toInt();
+    return c;
+}
+
+// The minute's refresh of the record, without waiting a minute.
+void RefreshRecord(MainForm& form) {
+    auto* timer = form.findChild<QTimer*>("TimerZaznamUkolu");
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 60000);
+    QMetaObject::invokeMethod(timer, "timeout");
+}
+
+qint32 MainFormTest::LeaveATaskOfAKilledProgram() {
+    sim->runSql("IF OBJECT_ID(N'GTabExtEvidenceUkolu') IS NOT NULL DROP TABLE GTabExtEvidenceUkolu");
+    clock.set(on2March(8, 0));
+    sim->fixClock("2026-03-02 08:00:00");
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    form->startTask({});
+    const qint32 id = form->runningTask().openTask().id;
+    clock.set(on2March(9, 40));
+    form->runningTask().togglePause();
+    clock.set(on2March(10, 0));
+    RefreshRecord(*form);
+    return id;  // the form goes without ending: no closing row, no end recorded
+}
 
 // Answers the absence question from inside its modal loop with the button of that name. Called after
 // the return was noticed, so the question (queued then) comes first.
@@ -787,20 +868,6 @@ void answerAbsence(const char* button, QString* question = nullptr) {
     });
 }
 
-struct ClosingRow {
-    QString datumPor;
-    int celkCasS = -1;
-    int dokonceno = -1;
-};
-
-ClosingRow TheClosingRow(db::SqlSession& sql) {
-    Variant datum, celk, dokonceno;
-    sql.selectFirstRow("SELECT CONVERT(varchar(19), DatumPor, 120), CelkCasS, Dokonceno FROM "
-                       "GTabExtEvidenceUkolu WHERE Akce=11",
-                       {datum, celk, dokonceno});
-    return {datum.toString(), celk.toInt(), dokonceno.toInt()};
-}
-
 }  // namespace
 
 // A task from 8:00, nobody at the computer from 9:00 to 9:45 (the default threshold of 10 minutes):
@@ -808,13 +875,14 @@ ClosingRow TheClosingRow(db::SqlSession& sql) {
 TEST_F(MainFormTest, EachAnswerToAnAbsenceReachesTheJournal) {
     struct Case {
         const char* button;
-        ClosingRow row;  // the task closed at 10:00 unless the answer closed it
+        const char* datumPor;  // the task closed at 10:00 unless the answer closed it
+        int celkCasS;
         int formOpenings;
     };
     const Case cases[] = {
-        {"B_Ponechat", {"2026-03-02 10:00:00", 7200, 0}, 0},
-        {"B_Odecist", {"2026-03-02 10:00:00", 4500, 0}, 0},
-        {"B_Ukoncit", {"2026-03-02 09:00:00", 3600, 0}, 1},  // and the form opens for the next task
+        {"B_Ponechat", "2026-03-02 10:00:00", 7200, 0},
+        {"B_Odecist", "2026-03-02 10:00:00", 4500, 0},
+        {"B_Ukoncit", "2026-03-02 09:00:00", 3600, 1},  // and the form opens for the next task
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -822,13 +890,15 @@ TEST_F(MainFormTest, EachAnswerToAnAbsenceReachesTheJournal) {
         form->session().execBatch("DELETE FROM GTabExtEvidenceUkolu");
         sim->fixClock("2026-03-02 08:00:00");
         form->startTask({});
-        clock.set(OnMarch2(9, 30));
+        const qint32 openId = form->runningTask().openTask().id;
+        clock.set(on2March(9, 30));
         idle.idle = 30 * 60;
         form->absenceWatch()->poll();
-        EXPECT_TRUE(form->trayHint().endsWith("\rPřerušeno: nepřítomnost od 9:00")) << form->trayHint().toStdString();
+        EXPECT_TRUE(form->trayHint().endsWith("\rPřerušeno: nepřítomnost od 9:00"))
+            << form->trayHint().toStdString();
         EXPECT_TRUE(form->trayHint().contains("Čas: 1:00:00"));
 
-        clock.set(OnMarch2(9, 45, 2));
+        clock.set(on2March(9, 45, 2));
         idle.idle = 2;
         QString question;
         form->absenceWatch()->poll();
@@ -840,12 +910,12 @@ TEST_F(MainFormTest, EachAnswerToAnAbsenceReachesTheJournal) {
 
         sim->fixClock("2026-03-02 10:00:00");
         form->closeOpenTask(false);
-        const ClosingRow row = TheClosingRow(form->session());
-        EXPECT_EQ(row.datumPor, c.row.datumPor);
-        EXPECT_EQ(row.celkCasS, c.row.celkCasS);
-        EXPECT_EQ(row.dokonceno, c.row.dokonceno);
-        EXPECT_EQ(CountRows(form->session(), "Akce=11"), 1);
-        EXPECT_EQ(CountRows(form->session(), "IDKolegy IS NULL"), 0);  // linked both ways
+        const Closing row = ClosingOf(form->session(), openId);
+        EXPECT_EQ(row.count, 1);
+        EXPECT_EQ(row.datumPor, c.datumPor);
+        EXPECT_EQ(row.celkCasS, c.celkCasS);
+        EXPECT_EQ(row.dokonceno, 0);
+        EXPECT_TRUE(row.linkedBack);
     }
 }
 
@@ -853,10 +923,10 @@ TEST_F(MainFormTest, AnEndTheServerRefusesLeavesTheTimeInTheTask) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
     sim->fixClock("2026-03-02 08:00:00");
     form->startTask({});
-    clock.set(OnMarch2(9, 30));
+    clock.set(on2March(9, 30));
     idle.idle = 30 * 60;
     form->absenceWatch()->poll();
-    clock.set(OnMarch2(9, 45));
+    clock.set(on2March(9, 45));
     idle.idle = 0;
     sim->failNextBatch("frMain002", 1205, 13);
     form->absenceWatch()->poll();
@@ -879,7 +949,7 @@ TEST_F(MainFormTest, NoReminderAsksWhileTheUserIsAway) {
 
     // On screen when the user is found away: taken back, and asked again an interval later.
     QTimer::singleShot(0, [&] {
-        clock.set(OnMarch2(9, 30));
+        clock.set(on2March(9, 30));
         idle.idle = 30 * 60;
         form->absenceWatch()->poll();
     });
@@ -918,6 +988,244 @@ TEST_F(MainFormTest, TheAbsenceThresholdAndItsBadValues) {
         ASSERT_EQ(messages.size(), c.warned ? 1 : 0);
         if (c.warned) {
             EXPECT_TRUE(messages[0].startsWith("Neplatná hodnota NepritomnostMinut=")) << messages[0].toStdString();
+        }
+    }
+}
+
+TEST_F(MainFormTest, TheRecordFollowsTheRunningTask) {
+    clock.set(on2March(8, 0));
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    EXPECT_FALSE(Record().exists());  // no task, no record
+
+    sim->fixClock("2026-03-02 08:00:00");
+    form->startTask({});
+    const qint32 id = form->runningTask().openTask().id;
+    std::optional<journal::RunningTaskRecord> record = Record().read();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->openRowId, id);
+    EXPECT_EQ(record->lastAlive, on2March(8, 0));
+    EXPECT_EQ(record->end, std::nullopt);
+
+    clock.set(on2March(8, 1, 30));
+    RefreshRecord(*form);
+    EXPECT_EQ(Recorded().lastAlive, on2March(8, 1, 30));
+
+    // A pause is recorded as it starts.
+    clock.set(on2March(8, 5));
+    form->runningTask().togglePause();
+    EXPECT_EQ(Recorded().pause.casPreruseni, on2March(8, 5));
+    EXPECT_EQ(Recorded().lastAlive, on2March(8, 5));
+
+    // A load that fails says nothing of the task: the record stays as it was.
+    sim->failNextBatch("SELECT G.ID, G.DatumPor", 1205, 13, "deadlock victim");
+    EXPECT_THROW(form->loadOpenTask(), db::DatabaseError);
+    ASSERT_TRUE(form->session().isOpen());
+    EXPECT_FALSE(form->runningTask().openTask().isOpen());
+    EXPECT_EQ(Recorded().openRowId, id);
+
+    // Another task started: the record names its row; the task completed: the record goes.
+    form->startTask({});
+    EXPECT_NE(form->runningTask().openTask().id, id);
+    EXPECT_EQ(Recorded().openRowId, form->runningTask().openTask().id);
+    EXPECT_EQ(Recorded().pause, journal::PauseState{});
+    form->closeOpenTask(true);
+    form->loadOpenTask();
+    EXPECT_FALSE(Record().exists());
+    EXPECT_FALSE(form->findChild<QTimer*>("TimerZaznamUkolu")->isActive());
+
+    // Ended with "Ukončit": the closing row is written, so no record is left.
+    form->startTask({});
+    ASSERT_TRUE(Record().exists());
+    form->closeForm();
+    EXPECT_FALSE(Record().exists());
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(MainFormTest, AnEndThatDidNotReachTheServerIsBookedAtTheNextStart) {
+    clock.set(on2March(8, 0));
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    sim->fixClock("2026-03-02 08:00:00");
+    form->startTask({});
+    const qint32 id = form->runningTask().openTask().id;
+    clock.set(on2March(8, 20));
+    form->runningTask().togglePause();
+    clock.set(on2March(8, 30));
+    form->runningTask().togglePause();
+    clock.set(on2March(9, 0));
+    sim->dropAll();
+    sim->setRefuseLogins(true);
+    form->closeForm();  // log-off with the server out of reach
+    EXPECT_EQ(closedSpy->count(), 1);
+    EXPECT_EQ(Recorded().end, on2March(9, 0));
+    form.reset();
+
+    // The next morning: closed at the recorded end, the pause left out, without a question.
+    sim->setRefuseLogins(false);
+    sim->fixClock("2026-03-03 07:30:00");
+    clock.set(on2March(7, 30) + 1);
+    form = Start({"/L", "demo", "/P", "demo", "/N"});
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    const Closing c = ClosingOf(form->session(), id);
+    EXPECT_EQ(c.count, 1);
+    EXPECT_EQ(c.datumPor, "2026-03-02 09:00:00");
+    EXPECT_EQ(c.celkCasS, 3600 - 600);
+    EXPECT_EQ(c.dokonceno, 0);
+    EXPECT_TRUE(c.linkedBack);
+    EXPECT_EQ(CountRows(form->session(), "IDKolegy IS NULL"), 0);
+    EXPECT_FALSE(form->runningTask().openTask().isOpen());
+    EXPECT_FALSE(Record().exists());
+}
+
+TEST_F(MainFormTest, ATaskLeftByAKilledProgramEndsWhenTheUserSaysSo) {
+    struct Case {
+        const char* name;
+        MessageButton reply;
+    };
+    for (const Case& c : {Case{"Ano", MessageButton::Yes}, Case{"Ne", MessageButton::No}}) {
+        SCOPED_TRACE(c.name);
+        const qint32 id = LeaveATaskOfAKilledProgram();
+
+        // The next morning, without /N: the question comes before the task entry form.
+        sim->fixClock("2026-03-03 07:30:00");
+        clock.set(on2March(7, 30) + 1);
+        questions.clear();
+        replies = {c.reply};
+        entry.seen.clear();
+        auto form = Start({"/L", "demo", "/P", "demo"});
+        EXPECT_EQ(questions, QStringList{"Úkol zahájený 2.3.2026 8:00 nebyl řádně ukončen. Program "
+                                         "naposledy běžel 2.3.2026 10:00.\nUkončit úkol v 10:00?"});
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        ASSERT_EQ(entry.seen.size(), 1u);
+        const Closing closing = ClosingOf(form->session(), id);
+        if (c.reply == MessageButton::Yes) {
+            EXPECT_EQ(closing.count, 1);
+            EXPECT_EQ(closing.datumPor, "2026-03-02 10:00:00");
+            EXPECT_EQ(closing.celkCasS, 2 * 3600 - 20 * 60);  // the running pause left out
+            EXPECT_EQ(closing.dokonceno, 0);
+            EXPECT_TRUE(closing.linkedBack);
+            EXPECT_EQ(CountRows(form->session(), "IDKolegy IS NULL"), 0);
+            EXPECT_FALSE(entry.seen[0].open.isOpen());  // the form opens for a new task
+            EXPECT_FALSE(Record().exists());
+        } else {
+            EXPECT_EQ(closing.count, 0);
+            EXPECT_EQ(entry.seen[0].open.id, id);  // runs on, paused as it was
+            EXPECT_TRUE(form->runningTask().isInterrupted());
+            EXPECT_EQ(form->runningTask().pauseAccounting().casPreruseni, on2March(9, 40));
+            const std::optional<journal::RunningTaskRecord> record = Record().read();
+            ASSERT_TRUE(record);
+            EXPECT_EQ(record->openRowId, id);
+            EXPECT_EQ(record->lastAlive, clock.now());
+            EXPECT_EQ(record->pause.casPreruseni, on2March(9, 40));
+        }
+    }
+}
+
+// The tray can open the task entry form while the question waits; a task begun there is not the
+// one asked about, and "Ano" must not close it.
+TEST_F(MainFormTest, ATaskBegunWhileTheQuestionWaitsIsLeftRunning) {
+    const qint32 id = LeaveATaskOfAKilledProgram();
+    sim->fixClock("2026-03-03 07:30:00");
+    clock.set(on2March(7, 30) + 1);
+    replies = {MessageButton::Yes};
+    whileAsking = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<MainForm*>(w)) form->startTask({});
+    };
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    whileAsking = nullptr;
+    ASSERT_EQ(questions.size(), 1);
+    // The old task closed when the new one began, at the server's now, as the form closes it.
+    EXPECT_EQ(ClosingOf(form->session(), id).datumPor, "2026-03-03 07:30:00");
+    const qint32 next = form->runningTask().openTask().id;
+    EXPECT_NE(next, id);
+    EXPECT_EQ(CountRows(form->session(), QStringLiteral("ID=%1 AND IDKolegy IS NULL").arg(next)), 1);
+    EXPECT_EQ(Recorded().openRowId, next);
+}
+
+// A restart moments after the program went: the task is taken up with its pauses, no question.
+TEST_F(MainFormTest, ATaskOfAProgramAliveMomentsAgoRunsOnWithItsPauses) {
+    clock.set(on2March(8, 0));
+    sim->fixClock("2026-03-02 08:00:00");
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    form->startTask({});
+    clock.set(on2March(8, 10));
+    form->runningTask().togglePause();
+    clock.set(on2March(8, 25));
+    form->runningTask().togglePause();
+    form.reset();
+    clock.set(on2March(8, 26));
+    form = Start({"/L", "demo", "/P", "demo", "/N"});
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(form->runningTask().openTask().isOpen());
+    EXPECT_FALSE(form->runningTask().isInterrupted());
+    EXPECT_NEAR(form->runningTask().pauseAccounting().dobaPreruseni * kSecondsPerDay, 15 * 60, 1e-6);
+    sim->fixClock("2026-03-02 09:00:00");
+    form->closeForm();
+    EXPECT_EQ(CountRows(form->session(), "Akce=11 AND CelkCasS=2700"), 1);  // the pause kept its place
+}
+
+TEST_F(MainFormTest, ARecordOfAnotherTaskIsDroppedWithoutAWord) {
+    struct Case {
+        const char* name;
+        std::function<void(journal::Journal&)> elsewhere;  // what happened while the program was away
+        QByteArray damage;  // written over the record, unless empty
+        bool openAfter;     // a task is open at the next start
+    };
+    const Case cases[] = {
+        {"closed on another workstation",
+         [](journal::Journal& j) {
+             journal::PauseState none;
+             j.closeOpenTask(false, none, {});
+         },
+         {}, false},
+        {"another task started on another workstation",
+         [](journal::Journal& j) {
+             journal::PauseState none;
+             DateTime at;
+             j.startTask({}, none, at);
+         },
+         {}, true},
+        {"a damaged record", [](journal::Journal&) {}, "{\"version\":1,\"login\":", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->runSql("IF OBJECT_ID(N'GTabExtEvidenceUkolu') IS NOT NULL DROP TABLE GTabExtEvidenceUkolu");
+        clock.set(on2March(8, 0));
+        auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+        form->startTask({});
+        const qint32 id = form->runningTask().openTask().id;
+        form.reset();
+        db::SqlSession other;
+        QString error;
+        ASSERT_TRUE(other.open("other", error, QString::fromStdString(sim->serverName()), "KorvitanDemo",
+                               "demo", "demo", false));
+        journal::Journal journal(other);
+        c.elsewhere(journal);
+        const int rows = CountRows(other);
+        if (!c.damage.isEmpty()) {
+            QFile f(Record().path());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.damage);
+        }
+
+        clock.set(on2March(12, 0));  // long enough for a question, were the record the task's
+        questions.clear();
+        messages.clear();
+        form = Start({"/L", "demo", "/P", "demo", "/N"});
+        EXPECT_TRUE(questions.isEmpty());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(CountRows(form->session()), rows);  // nothing written
+        EXPECT_EQ(form->runningTask().openTask().isOpen(), c.openAfter);
+        // The record now follows what was loaded.
+        const std::optional<journal::RunningTaskRecord> record = Record().read();
+        EXPECT_EQ(record.has_value(), c.openAfter);
+        if (record) {
+            EXPECT_EQ(record->openRowId, form->runningTask().openTask().id);
+            EXPECT_EQ(record->lastAlive, on2March(12, 0));
+        }
+        if (c.damage.isEmpty() && c.openAfter) {
+            EXPECT_NE(form->runningTask().openTask().id, id);
         }
     }
 }

@@ -82,6 +82,7 @@ class Session:
         os.mkdir(xdg, 0o700)
         self.env["XDG_RUNTIME_DIR"] = xdg
         self.env["XDG_CONFIG_HOME"] = os.path.join(self.tmp, "config")  # window places stay in the session
+        self.env["XDG_STATE_HOME"] = os.path.join(self.tmp, "state")  # and so does the running task's record
         self.shots = args.screenshots
         if self.shots:
             os.makedirs(self.shots, exist_ok=True)

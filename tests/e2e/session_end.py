@@ -44,8 +44,8 @@ class SessionEnd(Session):
     # --- scenarios ---------------------------------------------------------------------------------
 
     def crash_then_restart(self):
-        """Killed outright, the task stays open; the next start takes it up as the running task, so
-        that ending this one closes it."""
+        """Killed outright, the task stays open; a start moments later takes it up as the running
+        task without a question, so that ending this one closes it."""
         opened = self.seed_open_row()
         self.start_signed_in()
         self.korvitan.kill()
@@ -117,9 +117,14 @@ class SessionEnd(Session):
         log(f"with the server frozen the program ended after {took:.1f} s with exit code {code}")
         if took > CONNECT_TIMEOUT + 2:
             raise Failure(f"the program took {took:.1f} s to end")
-        # Whatever reached the server goes in whole or not at all; close the rest for the next scenario.
+        # Whatever reached the server goes in whole or not at all. The end was recorded before the
+        # closing row was tried, so the next start closes the task by itself if the server did not.
         self.start_signed_in()
-        self.end_by(signal.SIGTERM, opened, "after the server came back")
+        wait_for("the task closed at the next start", lambda: self.query(
+            f"SELECT ID FROM GTabExtEvidenceUkolu WHERE Akce=11 AND IDKolegy={opened}"), timeout=10)
+        self.expect_closed(opened, "at the start after the server came back")
+        self.korvitan.send_signal(signal.SIGTERM)
+        self.expect_exit(0, 10)
 
     def display_goes_away(self):
         """At log-off the X server ends under the program: the running task still gets its closing row."""
