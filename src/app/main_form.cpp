@@ -73,6 +73,11 @@ void MainForm::createActions() {
     actionInfo_->setEnabled(false);
     connect(actionInfo_, &QAction::triggered, this, &MainForm::openInfoWindow);
 
+    actionWeek_ = new QAction(QStringLiteral("Můj týden"), this);
+    actionWeek_->setObjectName(QStringLiteral("MujTyden1"));
+    actionWeek_->setEnabled(false);
+    connect(actionWeek_, &QAction::triggered, this, &MainForm::openWeekWindow);
+
     actionConfiguration_ = new QAction(QStringLiteral("Konfigurace"), this);
     actionConfiguration_->setObjectName(QStringLiteral("Konfigurace1"));
     actionConfiguration_->setEnabled(false);
@@ -90,6 +95,7 @@ void MainForm::createTrayMenu() {
     trayMenu_->addAction(actionEdit_);
     trayMenu_->addAction(actionInfo_);
     trayMenu_->addSeparator()->setObjectName(QStringLiteral("N1"));
+    trayMenu_->addAction(actionWeek_);
     trayMenu_->addAction(actionConfiguration_);
     trayMenu_->addSeparator()->setObjectName(QStringLiteral("N2"));
     trayMenu_->addAction(actionQuit_);
@@ -135,10 +141,22 @@ void MainForm::loadConnectionIni() {
         session_.setQueryTimeout(seconds);
     } else {
         session_.setQueryTimeout(db::kDefaultQueryTimeoutSeconds);
-        iniWarning_ = QStringLiteral("Neplatná hodnota QueryTimeout=%1 v Korvitan.ini (počet sekund, 0 = bez "
-                                     "omezení); platí %2 s.")
-                          .arg(timeout)
-                          .arg(db::kDefaultQueryTimeoutSeconds);
+        iniWarnings_ << QStringLiteral("Neplatná hodnota QueryTimeout=%1 v Korvitan.ini (počet sekund, "
+                                       "0 = bez omezení); platí %2 s.")
+                            .arg(timeout)
+                            .arg(db::kDefaultQueryTimeoutSeconds);
+    }
+    const QString usual = trim(ini.readString(QStringLiteral("Evidence"), QStringLiteral("UvazekHodin")));
+    ok = true;
+    const double hours = usual.isEmpty() ? kDefaultUsualHours : decimalNumber(usual, &ok);
+    if (ok && hours > 0 && hours <= 24) {
+        usualHours_ = hours;
+    } else {
+        usualHours_ = kDefaultUsualHours;
+        iniWarnings_ << QStringLiteral("Neplatná hodnota UvazekHodin=%1 v Korvitan.ini (počet hodin denně, "
+                                       "nad 0 až 24, např. 7,5); platí %2 h.")
+                            .arg(usual)
+                            .arg(kDefaultUsualHours);
     }
 }
 
@@ -152,7 +170,8 @@ bool MainForm::commandLineHasN() const {
 
 void MainForm::signIn() {
     if (closed_) return;
-    if (!iniWarning_.isEmpty()) services_.message(iniWarning_, MessageType::Warning, MessageButton::OK);
+    if (!iniWarnings_.isEmpty())
+        services_.message(iniWarnings_.join(u'\n'), MessageType::Warning, MessageButton::OK);
     QString login, heslo;
     const bool commandLine = getSwitchValue(QStringLiteral("L"), login, services_.arguments) &&
                              getSwitchValue(QStringLiteral("P"), heslo, services_.arguments);
@@ -233,6 +252,7 @@ void MainForm::loadUserCfg() {
 
 void MainForm::initAfterLogin() {
     actionConfiguration_->setEnabled(true);
+    actionWeek_->setEnabled(true);
     infoWindow_ = std::make_unique<windows::InfoWindow>(settings_.infoAlwaysOnTop);
     connect(infoWindow_.get(), &windows::InfoWindow::textClicked, this, [this] { openTaskEntry(); });
     infoWindow_->rememberPlacement(windows::placementKey(serverName_, databaseName_, login_));
@@ -367,6 +387,33 @@ void MainForm::showMessage(const QString& text) {
 
 void MainForm::openInfoWindow() {
     if (infoWindow_ && !infoWindow_->isVisible()) infoWindow_->show();
+}
+
+void MainForm::openWeekWindow() {
+    if (!session_.isOpen() || closed_) return;
+    guarded([this] {
+        if (!weekWindow_) {
+            windows::WeekWindowInputs inputs;
+            inputs.clock = services_.clock;
+            inputs.usualHours = usualHours_;
+            inputs.activityName = [this](qint32 code) { return trim(activityTypes_.name(code)); };
+            inputs.runningHere = [this]() -> std::optional<journal::RunningHere> {
+                if (!running_->openTask().isOpen()) return std::nullopt;
+                const double net = running_->netElapsed(services_.clock->now());
+                return journal::RunningHere{running_->openTask().id, std::llround(net * kSecondsPerDay)};
+            };
+            inputs.showError = [this](std::exception_ptr error) {
+                services_.message(db::userErrorText(error, session_), MessageType::Error, MessageButton::OK);
+            };
+            weekWindow_ = std::make_unique<windows::WeekWindow>(session_, std::move(inputs));
+            weekWindow_->rememberPlacement(windows::placementKey(serverName_, databaseName_, login_));
+        }
+        // Read anew at each opening: the journal has moved on since the last one.
+        weekWindow_->showWeekOf(toQDateTime(services_.clock->now()).date());
+        weekWindow_->show();
+        weekWindow_->raise();
+        weekWindow_->activateWindow();
+    });
 }
 
 void MainForm::openConfiguration() {

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QLabel>
+#include <QTableView>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QStringEncoder>
@@ -19,8 +20,11 @@
 #include "app/main_form.h"
 #include "app/task_entry.h"
 #include "task/task_form.h"
+#include "common/text.h"
 #include "common/version.h"
 #include "sim_server.h"
+#include "week_journal.h"
+#include "windows/week_table_model.h"
 
 using namespace korvitan;
 using namespace korvitan::app;
@@ -138,6 +142,10 @@ protected:
             return a.ok;
         };
         s.message = [this](const QString& text, MessageType type, MessageButtons) {
+            if (type == MessageType::Warning) {
+                warnings << text;
+                return MessageButton::OK;
+            }
             messages << text;
             EXPECT_EQ(type, MessageType::Error);
             return MessageButton::OK;
@@ -158,6 +166,7 @@ protected:
     std::deque<DialogAnswer> answers;
     QStringList dialogShownWith;
     QStringList messages;
+    QStringList warnings;
     std::unique_ptr<QSignalSpy> closedSpy;
     FakeTaskEntry entry;
 };
@@ -765,4 +774,74 @@ TEST_F(MainFormTest, TheRealTaskEntryFormStartsATask) {
     EXPECT_EQ(CountRows(form.session(), "IDKolegy IS NULL AND TypCinnosti=1"), 1);
     EXPECT_GT(form.runningTask().openTask().id, 0);
     EXPECT_TRUE(action(form, "Editovat1")->isEnabled());
+}
+
+TEST_F(MainFormTest, UsualHoursFromTheIniWarnBeforeTheSignInWhenWrong) {
+    struct Case {
+        QString value;  // empty: no key
+        double hours;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"", 8, false},    {"7,5", 7.5, false}, {" 6.25 ", 6.25, false}, {"24", 24, false},
+        {"0", 8, true},    {"24,5", 8, true},   {"-4", 8, true},         {"osm", 8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        WriteIni(QStringLiteral("[Pripojeni]\nServer=%1\nDBName=KorvitanDemo\n%2")
+                     .arg(QString::fromStdString(sim->serverName()),
+                          c.value.isEmpty() ? QString() : "[Evidence]\nUvazekHodin=" + c.value + "\n"));
+        warnings.clear();
+        auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+        EXPECT_EQ(form->usualHours(), c.hours);
+        EXPECT_EQ(warnings.size(), c.warns ? 1 : 0);
+        if (c.warns && !warnings.isEmpty()) {
+            EXPECT_TRUE(warnings[0].startsWith("Neplatná hodnota UvazekHodin=" + trim(c.value) + " "));
+        }
+    }
+    // Two bad values: one warning of two lines, before the sign-in.
+    WriteIni(QStringLiteral("[Pripojeni]\nServer=%1\nDBName=KorvitanDemo\nQueryTimeout=x\n"
+                            "[Evidence]\nUvazekHodin=0\n")
+                 .arg(QString::fromStdString(sim->serverName())));
+    warnings.clear();
+    answers = {{false, "", ""}};
+    auto form = Start({});
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0].count('\n'), 1);
+    EXPECT_TRUE(warnings[0].contains("QueryTimeout=x") && warnings[0].contains("UvazekHodin=0"));
+}
+
+// The tray item opens the week; the task running here counts with the workstation's net time.
+TEST_F(MainFormTest, MyWeekFromTheTrayCountsTheRunningTaskWithoutItsPauses) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    const QList<QAction*> menu = form->findChild<QMenu*>("PopupMenu1")->actions();
+    const qsizetype place = menu.indexOf(action(*form, "MujTyden1"));
+    ASSERT_GE(place, 0);
+    EXPECT_EQ(menu.value(place + 1), action(*form, "Konfigurace1"));
+    EXPECT_TRUE(action(*form, "MujTyden1")->isEnabled());
+
+    korvitan::test::writeDemoWeek(*sim, form->session());
+    form->loadOpenTask();
+    clock.set(fromQDateTime(korvitan::test::kWeekNow));
+    form->runningTask().pauseAccounting().dobaPreruseni = korvitan::test::kRunningPauseSeconds * kOneSecond;
+    sim->clearBatches();
+    action(*form, "MujTyden1")->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    windows::WeekWindow* week = form->weekWindow();
+    ASSERT_NE(week, nullptr);
+    EXPECT_TRUE(week->isVisible());
+    EXPECT_EQ(sim->batches().size(), 1u);
+    EXPECT_EQ(week->week().days[3], 16200 + 2 * 3600 - korvitan::test::kRunningPauseSeconds);
+    EXPECT_EQ(week->week().total, 109200);
+    // The activity names come from the user's list in Korvitan.ini.
+    auto* table = week->findChild<QTableView*>("TableTyden");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->model()->index(1, windows::WeekTableModel::Cinnost).data().toString(), "Montáž");
+
+    // A pause taken since shows at the next opening.
+    week->hide();
+    clock.set(fromQDateTime(korvitan::test::kWeekNow.addSecs(1800)));
+    form->runningTask().pauseAccounting().casPreruseni = fromQDateTime(korvitan::test::kWeekNow);
+    action(*form, "MujTyden1")->trigger();
+    EXPECT_EQ(week->week().days[3], 16200 + 2 * 3600 - korvitan::test::kRunningPauseSeconds);
 }

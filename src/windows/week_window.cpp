@@ -1,0 +1,264 @@
+#include "week_window.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDir>
+#include <QFileDialog>
+#include <QGraphicsSimpleTextItem>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedBarSeries>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <cmath>
+
+#include "windows/week_table_model.h"
+
+namespace korvitan::windows {
+
+namespace {
+
+const QString kDayNames[7] = {QStringLiteral("Po"), QStringLiteral("Út"), QStringLiteral("St"),
+                              QStringLiteral("Čt"), QStringLiteral("Pá"), QStringLiteral("So"),
+                              QStringLiteral("Ne")};
+
+// Text columns are cut here (the full text is in the tooltip); widths set once, since fitting
+// them to their contents first would lay the table out twice.
+constexpr int kTextColumnWidth = 140;
+constexpr int kHoursColumnWidth = 64;
+
+double hours(qint64 seconds) {
+    return static_cast<double>(seconds) / 3600.0;
+}
+
+QString defaultCsvPath(QWidget* parent, const QString& proposed) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Export do CSV"), proposed,
+                                        QStringLiteral("Soubory CSV (*.csv);;Všechny soubory (*)"));
+}
+
+}  // namespace
+
+WeekWindow::WeekWindow(db::SqlSession& sql, WeekWindowInputs inputs, QWidget* parent)
+    : QWidget(parent), sql_(sql), inputs_(std::move(inputs)) {
+    setObjectName(QStringLiteral("FMujTyden"));
+    setWindowFlags(Qt::Window);
+    setWindowTitle(QStringLiteral("Můj týden"));
+    if (!inputs_.askCsvPath)
+        inputs_.askCsvPath = defaultCsvPath;
+    createChart();
+    createTable();
+    createButtons();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(previous_);
+    top->addWidget(thisWeek_);
+    top->addWidget(next_);
+    top->addSpacing(12);
+    top->addWidget(weekLabel_, 1);
+    top->addWidget(export_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(totalLabel_);
+    bottom->addSpacing(24);
+    bottom->addWidget(shortDaysLabel_);
+    bottom->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(chartView_, 3);
+    layout->addWidget(table_, 2);
+    layout->addLayout(bottom);
+    resize(1200, 760);
+}
+
+WeekWindow::~WeekWindow() {
+    if (isVisible() && placement_)
+        savePlace(*this, *placement_);
+}
+
+void WeekWindow::createChart() {
+    chart_ = new QChart;
+    chart_->legend()->setAlignment(Qt::AlignRight);
+    chart_->setAnimationOptions(QChart::NoAnimation);
+    chartView_ = new QChartView(chart_, this);  // takes the chart
+    chartView_->setObjectName(QStringLiteral("ChartTyden"));
+    chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->setMinimumHeight(260);
+    auto* days = new QBarCategoryAxis(chart_);
+    days->setObjectName(QStringLiteral("OsaDny"));
+    chart_->addAxis(days, Qt::AlignBottom);
+    auto* axisHours = new QValueAxis(chart_);
+    axisHours->setObjectName(QStringLiteral("OsaHodiny"));
+    axisHours->setLabelFormat(QStringLiteral("%d h"));
+    chart_->addAxis(axisHours, Qt::AlignLeft);
+    for (QGraphicsSimpleTextItem*& label : dayTotals_) {
+        label = new QGraphicsSimpleTextItem(chart_);
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        label->setZValue(10);
+    }
+    connect(chart_, &QChart::plotAreaChanged, this, &WeekWindow::placeDayTotals);
+}
+
+void WeekWindow::createTable() {
+    model_ = new WeekTableModel(this);
+    sorted_ = new WeekSortModel(this);
+    sorted_->setSourceModel(model_);
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("TableTyden"));
+    table_->setModel(sorted_);
+    table_->setSortingEnabled(true);
+    table_->sortByColumn(-1, Qt::AscendingOrder);  // the summary's order until the user picks a column
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideRight);
+    table_->verticalHeader()->hide();
+    for (int c = 0; c < WeekTableModel::ColumnCount; ++c)
+        table_->setColumnWidth(c, c < WeekTableModel::Pondeli ? kTextColumnWidth : kHoursColumnWidth);
+    table_->horizontalHeader()->setStretchLastSection(false);
+}
+
+void WeekWindow::createButtons() {
+    const auto button = [this](const QString& name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        return b;
+    };
+    previous_ = button(QStringLiteral("ButtonPredchozi"), QStringLiteral("◀ Předchozí týden"));
+    thisWeek_ = button(QStringLiteral("ButtonTentoTyden"), QStringLiteral("Tento týden"));
+    next_ = button(QStringLiteral("ButtonDalsi"), QStringLiteral("Další týden ▶"));
+    export_ = button(QStringLiteral("ButtonExport"), QStringLiteral("Export do CSV…"));
+    connect(previous_, &QPushButton::clicked, this,
+            [this] { guarded([this] { showWeekOf(monday().addDays(-7)); }); });
+    connect(next_, &QPushButton::clicked, this,
+            [this] { guarded([this] { showWeekOf(monday().addDays(7)); }); });
+    connect(thisWeek_, &QPushButton::clicked, this,
+            [this] { guarded([this] { showWeekOf(toQDateTime(inputs_.clock->now()).date()); }); });
+    connect(export_, &QPushButton::clicked, this, [this] { guarded([this] { exportCsv(); }); });
+
+    weekLabel_ = new QLabel(this);
+    weekLabel_->setObjectName(QStringLiteral("LabelTyden"));
+    QFont bold = weekLabel_->font();
+    bold.setBold(true);
+    weekLabel_->setFont(bold);
+    totalLabel_ = new QLabel(this);
+    totalLabel_->setObjectName(QStringLiteral("LabelCelkem"));
+    totalLabel_->setFont(bold);
+    shortDaysLabel_ = new QLabel(this);
+    shortDaysLabel_->setObjectName(QStringLiteral("LabelPodUvazkem"));
+}
+
+void WeekWindow::guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (...) {
+        if (!inputs_.showError)
+            throw;
+        inputs_.showError(std::current_exception());
+    }
+}
+
+void WeekWindow::showWeekOf(QDate day) {
+    const QDate monday = journal::mondayOf(day);
+    const std::vector<journal::WeekEntry> entries = journal::loadWeek(sql_, monday);
+    journal::WeekInputs in;
+    in.monday = monday;
+    in.today = toQDateTime(inputs_.clock->now()).date();
+    in.usualHours = inputs_.usualHours;
+    in.activityName = inputs_.activityName;
+    if (inputs_.runningHere)
+        in.runningHere = inputs_.runningHere();
+    week_ = journal::summarizeWeek(entries, in);
+    model_->setWeek(week_);
+    showChart();
+    showTotals();
+}
+
+void WeekWindow::showChart() {
+    // A new series each time: the sets differ from week to week; the axes stay.
+    chart_->removeAllSeries();
+    auto* series = new QStackedBarSeries;
+    series->setObjectName(QStringLiteral("SerieTyden"));
+    series->setBarWidth(0.6);
+    for (const journal::WeekStack& stack : week_.stacks) {
+        auto* set = new QBarSet(stack.name);
+        for (qint64 s : stack.seconds) set->append(hours(s));
+        series->append(set);
+    }
+    chart_->addSeries(series);
+    const QList<QAbstractAxis*> axes = chart_->axes();
+    for (QAbstractAxis* axis : axes) series->attachAxis(axis);
+
+    QStringList categories;
+    for (int d = 0; d < 7; ++d)
+        categories << kDayNames[d] + week_.monday.addDays(d).toString(QStringLiteral(" d. M."));
+    if (auto* days = chart_->findChild<QBarCategoryAxis*>(QStringLiteral("OsaDny")))
+        days->setCategories(categories);
+    double top = inputs_.usualHours;
+    for (qint64 s : week_.days) top = std::max(top, hours(s));
+    if (auto* axisHours = chart_->findChild<QValueAxis*>(QStringLiteral("OsaHodiny"))) {
+        axisHours->setRange(0, std::ceil(top * 1.15));  // room for the totals over the bars
+        axisHours->applyNiceNumbers();
+    }
+    for (size_t d = 0; d < dayTotals_.size(); ++d)
+        dayTotals_[d]->setText(week_.days[d] > 0 ? journal::hoursText(week_.days[d]) : QString());
+    placeDayTotals();
+}
+
+void WeekWindow::placeDayTotals() {
+    const QList<QAbstractSeries*> series = chart_->series();
+    if (series.isEmpty())
+        return;
+    for (size_t d = 0; d < dayTotals_.size(); ++d) {
+        const QPointF top =
+            chart_->mapToPosition(QPointF(static_cast<double>(d), hours(week_.days[d])), series[0]);
+        const QRectF box = dayTotals_[d]->boundingRect();
+        dayTotals_[d]->setPos(top.x() - box.width() / 2, top.y() - box.height() - 2);
+    }
+}
+
+void WeekWindow::showTotals() {
+    const QDate sunday = week_.monday.addDays(6);
+    weekLabel_->setText(QStringLiteral("Týden %1: %2 – %3")
+                            .arg(week_.monday.weekNumber())
+                            .arg(week_.monday.toString(QStringLiteral("d. M.")),
+                                 sunday.toString(QStringLiteral("d. M. yyyy"))));
+    totalLabel_->setText(QStringLiteral("Celkem za týden: ") + journal::hoursText(week_.total));
+    shortDaysLabel_->setText(QStringLiteral("Dnů pod úvazkem: %1").arg(week_.shortDays.size()));
+    shortDaysLabel_->setStyleSheet(
+        week_.shortDays.empty() ? QString() : QStringLiteral("color: #c00000; font-weight: bold;"));
+    QStringList days;
+    for (const QDate& d : week_.shortDays)
+        days << kDayNames[d.dayOfWeek() - 1] + d.toString(QStringLiteral(" d. M."));
+    shortDaysLabel_->setToolTip(days.join(QStringLiteral(", ")));
+}
+
+void WeekWindow::rememberPlacement(const QString& key, const QString& settingsFile) {
+    placement_.emplace(settingsFile, QStringLiteral("MujTyden"), key);
+    restorePlace(*this, *placement_);
+}
+
+void WeekWindow::hideEvent(QHideEvent* event) {
+    if (placement_)
+        savePlace(*this, *placement_);
+    QWidget::hideEvent(event);
+}
+
+bool WeekWindow::exportCsv() {
+    const QString proposed = QDir::home().filePath(
+        QStringLiteral("muj_tyden_%1.csv").arg(week_.monday.toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString path = inputs_.askCsvPath(this, proposed);
+    if (path.isEmpty())
+        return false;
+    if (!writeCsvFile(path, csvText(*sorted_)))
+        throw std::runtime_error(QStringLiteral("Soubor %1 nelze zapsat.").arg(path).toStdString());
+    return true;
+}
+
+}  // namespace korvitan::windows
