@@ -35,7 +35,7 @@ void addSeconds(DaySeconds& to, const DaySeconds& from) {
     for (size_t d = 0; d < to.size(); ++d) to[d] += from[d];
 }
 
-std::vector<WeekStack> chartStacks(const std::vector<WeekLine>& lines) {
+std::vector<WeekStack> chartStacks(const std::vector<WeekLine>& lines, const QCollator& collator) {
     std::map<qint32, WeekStack> orders;
     WeekStack none{kNoOrder, {}};
     for (const WeekLine& line : lines) {
@@ -49,7 +49,6 @@ std::vector<WeekStack> chartStacks(const std::vector<WeekLine>& lines) {
     }
     std::vector<WeekStack> byTime;
     for (auto& [id, stack] : orders) byTime.push_back(std::move(stack));
-    QCollator collator;
     std::stable_sort(byTime.begin(), byTime.end(), [&collator](const WeekStack& a, const WeekStack& b) {
         const qint64 ta = weekTotal(a.seconds), tb = weekTotal(b.seconds);
         return ta != tb ? ta > tb : collator.compare(a.name, b.name) < 0;
@@ -97,7 +96,8 @@ WeekSummary summarizeWeek(const std::vector<WeekEntry>& entries, const WeekInput
         line.seconds[static_cast<size_t>(day)] += seconds;
         week.days[static_cast<size_t>(day)] += seconds;
     }
-    QCollator collator;
+    // Made once per week shown: opening a collator costs more than sorting a week's lines.
+    const QCollator collator;
     for (auto& [key, line] : lines) week.lines.push_back(std::move(line));
     std::stable_sort(week.lines.begin(), week.lines.end(), [&collator](const WeekLine& a, const WeekLine& b) {
         for (const auto part : {&WeekLine::zakazka, &WeekLine::kmenZbozi, &WeekLine::organizace,
@@ -109,7 +109,7 @@ WeekSummary summarizeWeek(const std::vector<WeekEntry>& entries, const WeekInput
         return false;
     });
     week.total = weekTotal(week.days);
-    week.stacks = chartStacks(week.lines);
+    week.stacks = chartStacks(week.lines, collator);
     const auto usualSeconds = static_cast<qint64>(std::llround(inputs.usualHours * 3600));
     for (int d = 0; d < 5; ++d) {
         const QDate date = inputs.monday.addDays(d);

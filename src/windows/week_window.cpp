@@ -88,13 +88,16 @@ void WeekWindow::createChart() {
     chartView_->setObjectName(QStringLiteral("ChartTyden"));
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumHeight(260);
-    auto* days = new QBarCategoryAxis(chart_);
-    days->setObjectName(QStringLiteral("OsaDny"));
-    chart_->addAxis(days, Qt::AlignBottom);
-    auto* axisHours = new QValueAxis(chart_);
-    axisHours->setObjectName(QStringLiteral("OsaHodiny"));
-    axisHours->setLabelFormat(QStringLiteral("%d h"));
-    chart_->addAxis(axisHours, Qt::AlignLeft);
+    daysAxis_ = new QBarCategoryAxis(chart_);
+    daysAxis_->setObjectName(QStringLiteral("OsaDny"));
+    // The days' names only: their dates stand in the table's header, and new categories for each
+    // week would lay the whole axis out again.
+    daysAxis_->setCategories(QStringList(std::begin(kDayNames), std::end(kDayNames)));
+    chart_->addAxis(daysAxis_, Qt::AlignBottom);
+    hoursAxis_ = new QValueAxis(chart_);
+    hoursAxis_->setObjectName(QStringLiteral("OsaHodiny"));
+    hoursAxis_->setLabelFormat(QStringLiteral("%d h"));
+    chart_->addAxis(hoursAxis_, Qt::AlignLeft);
     for (QGraphicsSimpleTextItem*& label : dayTotals_) {
         label = new QGraphicsSimpleTextItem(chart_);
         QFont bold = label->font();
@@ -102,6 +105,12 @@ void WeekWindow::createChart() {
         label->setFont(bold);
         label->setZValue(10);
     }
+    series_ = new QStackedBarSeries(chart_);
+    series_->setObjectName(QStringLiteral("SerieTyden"));
+    series_->setBarWidth(0.6);
+    chart_->addSeries(series_);
+    series_->attachAxis(daysAxis_);
+    series_->attachAxis(hoursAxis_);
     connect(chart_, &QChart::plotAreaChanged, this, &WeekWindow::placeDayTotals);
 }
 
@@ -181,31 +190,23 @@ void WeekWindow::showWeekOf(QDate day) {
 }
 
 void WeekWindow::showChart() {
-    // A new series each time: the sets differ from week to week; the axes stay.
-    chart_->removeAllSeries();
-    auto* series = new QStackedBarSeries;
-    series->setObjectName(QStringLiteral("SerieTyden"));
-    series->setBarWidth(0.6);
+    // The series stays and takes the week's sets in one go: one change of its structure, where a
+    // new series, or sets and values changed one by one, would lay the bars out again each time.
+    QList<QBarSet*> sets;
     for (const journal::WeekStack& stack : week_.stacks) {
-        auto* set = new QBarSet(stack.name);
-        for (qint64 s : stack.seconds) set->append(hours(s));
-        series->append(set);
+        auto* set = new QBarSet(stack.name, series_);
+        QList<qreal> values;
+        for (qint64 s : stack.seconds) values << hours(s);
+        set->append(values);
+        sets << set;
     }
-    chart_->addSeries(series);
-    const QList<QAbstractAxis*> axes = chart_->axes();
-    for (QAbstractAxis* axis : axes) series->attachAxis(axis);
+    series_->clear();
+    series_->append(sets);
 
-    QStringList categories;
-    for (int d = 0; d < 7; ++d)
-        categories << kDayNames[d] + week_.monday.addDays(d).toString(QStringLiteral(" d. M."));
-    if (auto* days = chart_->findChild<QBarCategoryAxis*>(QStringLiteral("OsaDny")))
-        days->setCategories(categories);
     double top = inputs_.usualHours;
     for (qint64 s : week_.days) top = std::max(top, hours(s));
-    if (auto* axisHours = chart_->findChild<QValueAxis*>(QStringLiteral("OsaHodiny"))) {
-        axisHours->setRange(0, std::ceil(top * 1.15));  // room for the totals over the bars
-        axisHours->applyNiceNumbers();
-    }
+    hoursAxis_->setRange(0, std::ceil(top * 1.15));  // room for the totals over the bars
+    hoursAxis_->applyNiceNumbers();
     for (size_t d = 0; d < dayTotals_.size(); ++d)
         dayTotals_[d]->setText(week_.days[d] > 0 ? journal::hoursText(week_.days[d]) : QString());
     placeDayTotals();
@@ -217,7 +218,7 @@ void WeekWindow::placeDayTotals() {
         return;
     for (size_t d = 0; d < dayTotals_.size(); ++d) {
         const QPointF top =
-            chart_->mapToPosition(QPointF(static_cast<double>(d), hours(week_.days[d])), series[0]);
+            chart_->mapToPosition(QPointF(static_cast<double>(d), hours(week_.days[d])), series_);
         const QRectF box = dayTotals_[d]->boundingRect();
         dayTotals_[d]->setPos(top.x() - box.width() / 2, top.y() - box.height() - 2);
     }

@@ -19,9 +19,12 @@
 class QChart;
 class QChartView;
 class QGraphicsSimpleTextItem;
+class QBarCategoryAxis;
 class QLabel;
+class QStackedBarSeries;
 class QPushButton;
 class QTableView;
+class QValueAxis;
 
 namespace korvitan::windows {
 
@@ -74,6 +77,9 @@ private:
     journal::WeekSummary week_;
     QChart* chart_ = nullptr;  // owned by chartView_
     QChartView* chartView_ = nullptr;
+    QStackedBarSeries* series_ = nullptr;  // owned by chart_, as are the axes
+    QBarCategoryAxis* daysAxis_ = nullptr;
+    QValueAxis* hoursAxis_ = nullptr;
     std::array<QGraphicsSimpleTextItem*, 7> dayTotals_{};  // owned by chart_
     WeekTableModel* model_ = nullptr;
     WeekSortModel* sorted_ = nullptr;
