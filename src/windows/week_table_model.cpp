@@ -72,8 +72,12 @@ QVariant WeekTableModel::data(const QModelIndex& index, int role) const {
     const int row = index.row(), column = index.column();
     const bool totals = row == static_cast<int>(lines_.size());
     switch (role) {
-        case Qt::DisplayRole:
-            return isHours(column) ? journal::hoursText(seconds(row, column)) : text(row, column);
+        case Qt::DisplayRole: {
+            if (!isHours(column)) return text(row, column);
+            // A day without time stays empty in a line, so that the hours booked stand out.
+            const qint64 s = seconds(row, column);
+            return s == 0 && !totals && column != Celkem ? QString() : journal::hoursText(s);
+        }
         case Qt::ToolTipRole:
             return isHours(column) ? QVariant() : QVariant(text(row, column));
         case kSortRole:

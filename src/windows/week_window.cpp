@@ -31,7 +31,7 @@ const QString kDayNames[7] = {QStringLiteral("Po"), QStringLiteral("Út"), QStri
 // Text columns are cut here (the full text is in the tooltip); widths set once, since fitting
 // them to their contents first would lay the table out twice.
 constexpr int kTextColumnWidth = 140;
-constexpr int kHoursColumnWidth = 64;
+constexpr int kHoursColumnWidth = 58;
 
 double hours(qint64 seconds) {
     return static_cast<double>(seconds) / 3600.0;
@@ -72,7 +72,7 @@ WeekWindow::WeekWindow(db::SqlSession& sql, WeekWindowInputs inputs, QWidget* pa
     layout->addWidget(chartView_, 3);
     layout->addWidget(table_, 2);
     layout->addLayout(bottom);
-    resize(1200, 760);
+    resize(1340, 800);
 }
 
 WeekWindow::~WeekWindow() {
@@ -128,6 +128,7 @@ void WeekWindow::createTable() {
     table_->setWordWrap(false);
     table_->setTextElideMode(Qt::ElideRight);
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
     for (int c = 0; c < WeekTableModel::ColumnCount; ++c)
         table_->setColumnWidth(c, c < WeekTableModel::Pondeli ? kTextColumnWidth : kHoursColumnWidth);
     table_->horizontalHeader()->setStretchLastSection(false);

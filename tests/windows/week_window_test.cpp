@@ -149,7 +149,8 @@ TEST_F(WeekWindowTest, TableAndChartShowTheWeekToTheSecond) {
         for (int d = 0; d < 8; ++d) {
             const QModelIndex cell = table.index(r, WeekTableModel::Pondeli + d);
             EXPECT_EQ(cell.data(WeekTableModel::kSortRole).toLongLong(), line.seconds[d]) << d;
-            EXPECT_EQ(cell.data().toString(), journal::hoursText(line.seconds[d])) << d;
+            const bool empty = line.seconds[d] == 0 && r < table.rowCount() - 1 && d < 7;
+            EXPECT_EQ(cell.data().toString(), empty ? QString() : journal::hoursText(line.seconds[d])) << d;
         }
     }
     EXPECT_EQ(table.index(4, WeekTableModel::Celkem).data().toString(), "9:50");
@@ -326,7 +327,7 @@ TEST_F(WeekWindowTest, Screenshot) {
     if (folder.isEmpty())
         GTEST_SKIP() << "KORVITAN_SCREENSHOTS not set";
     auto w = Window();
-    w->resize(1240, 800);
+    w->resize(1340, 820);
     w->showWeekOf(korvitan::test::kWeekNow.date());
     w->show();
     QDir().mkpath(folder);
