@@ -4,7 +4,9 @@
 //   - showWeekOf until the table and the chart hold the week (goal: at most 1.2 times the bare
 //     statement);
 //   - showWeekOf until the window has painted it;
-//   - the round trips (SQL batches) per week shown (goal: 1).
+//   - the round trips (SQL batches) per week shown (goal: 1);
+//   - the bare statement once more with the Autor index out of its reach, to show that it reads
+//     the login's rows through the index.
 //
 //   build/bench/week/week_bench [rows]
 #include <QApplication>
@@ -145,11 +147,25 @@ int main(int argc, char** argv) {
         if (day == today)
             lines = window.week().lines.size();
     }
+    // Autor+N'' is the same text to compare, but no index can answer it: every row is read.
+    QString scan = journal::weekReportStatement(journal::mondayOf(today));
+    scan.replace(QStringLiteral("WHERE G.Autor=SUSER_SNAME()"),
+                 QStringLiteral("WHERE G.Autor+N''=SUSER_SNAME()"));
+    std::vector<double> scanned;
+    for (int i = 0; i < 3; ++i) {
+        t.start();
+        auto q = sql.createQuery();
+        q->lines << scan;
+        q->open();
+        scanned.push_back(Millis(t));
+    }
+
     const double b = Median(bare), s = Median(shown), p = Median(painted);
     std::printf("\nweek shown: %zu table lines, %d round trip(s) per week (goal 1)\n", lines, batches);
     std::printf("%-44s %8.1f ms\n", "bare statement, median of 10", b);
     std::printf("%-44s %8.1f ms   ratio %.3f (goal <= 1.2)\n", "showWeekOf until table and chart hold it", s,
                 s / b);
     std::printf("%-44s %8.1f ms   ratio %.3f\n", "showWeekOf until painted", p, p / b);
+    std::printf("%-44s %8.1f ms\n", "bare statement without the Autor index", Median(scanned));
     return 0;
 }
