@@ -402,9 +402,7 @@ void MainForm::openWeekWindow() {
                 const double net = running_->netElapsed(services_.clock->now());
                 return journal::RunningHere{running_->openTask().id, std::llround(net * kSecondsPerDay)};
             };
-            inputs.showError = [this](std::exception_ptr error) {
-                services_.message(db::userErrorText(error, session_), MessageType::Error, MessageButton::OK);
-            };
+            inputs.showError = [this](const QString& text) { showError(text); };
             weekWindow_ = std::make_unique<windows::WeekWindow>(session_, std::move(inputs));
             weekWindow_->rememberPlacement(windows::placementKey(serverName_, databaseName_, login_));
         }

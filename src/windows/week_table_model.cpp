@@ -73,7 +73,8 @@ QVariant WeekTableModel::data(const QModelIndex& index, int role) const {
     const bool totals = row == static_cast<int>(lines_.size());
     switch (role) {
         case Qt::DisplayRole: {
-            if (!isHours(column)) return text(row, column);
+            if (!isHours(column))
+                return text(row, column);
             // A day without time stays empty in a line, so that the hours booked stand out.
             const qint64 s = seconds(row, column);
             return s == 0 && !totals && column != Celkem ? QString() : journal::hoursText(s);
@@ -153,13 +154,13 @@ QString csvText(const QAbstractItemModel& model) {
     return csv;
 }
 
-bool writeCsvFile(const QString& path, const QString& text) {
+bool writeCsvFile(const QString& path, const QString& text, QString* error) {
     QSaveFile file(path);  // a failed write leaves an earlier file whole
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write("\xEF\xBB\xBF");
-    file.write(text.toUtf8());
-    return file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write("\xEF\xBB\xBF") == 3 &&
+                         file.write(text.toUtf8()) >= 0 && file.commit();
+    if (!written && error != nullptr)
+        *error = file.errorString();
+    return written;
 }
 
 }  // namespace korvitan::windows

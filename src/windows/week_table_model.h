@@ -61,7 +61,8 @@ QString csvField(const QString& text);
 // The model as shown: the header, then every row in the view's order, fields separated by ";",
 // lines ended by CR LF.
 QString csvText(const QAbstractItemModel& model);
-// Writes text as UTF-8 with a byte-order mark, as Czech spreadsheets open it; false on failure.
-bool writeCsvFile(const QString& path, const QString& text);
+// Writes text as UTF-8 with a byte-order mark, as Czech spreadsheets open it; false on failure, with
+// the system's reason in error.
+bool writeCsvFile(const QString& path, const QString& text, QString* error = nullptr);
 
 }  // namespace korvitan::windows

@@ -17,7 +17,9 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <stdexcept>
 
+#include "db/error_text.h"
 #include "windows/week_table_model.h"
 
 namespace korvitan::windows {
@@ -170,7 +172,7 @@ void WeekWindow::guarded(const std::function<void()>& action) {
     } catch (...) {
         if (!inputs_.showError)
             throw;
-        inputs_.showError(std::current_exception());
+        inputs_.showError(db::userErrorText(std::current_exception(), sql_));
     }
 }
 
@@ -258,9 +260,15 @@ bool WeekWindow::exportCsv() {
     const QString path = inputs_.askCsvPath(this, proposed);
     if (path.isEmpty())
         return false;
-    if (!writeCsvFile(path, csvText(*sorted_)))
-        throw std::runtime_error(QStringLiteral("Soubor %1 nelze zapsat.").arg(path).toStdString());
-    return true;
+    QString error;
+    if (writeCsvFile(path, csvText(*sorted_), &error))
+        return true;
+    const QString text =
+        QStringLiteral("Soubor %1 nelze zapsat: %2").arg(QDir::toNativeSeparators(path), error);
+    if (!inputs_.showError)
+        throw std::runtime_error(text.toStdString());
+    inputs_.showError(text);
+    return false;
 }
 
 }  // namespace korvitan::windows

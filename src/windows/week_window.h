@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <array>
-#include <exception>
 #include <functional>
 #include <optional>
 
@@ -39,8 +38,9 @@ struct WeekWindowInputs {
     std::function<std::optional<journal::RunningHere>()> runningHere;
     // Where to save the CSV; empty: the user cancelled. Default: a save dialog.
     std::function<QString(QWidget* parent, const QString& proposed)> askCsvPath;
-    // A failure of a button's action (reading the week, writing the file). Default: rethrown.
-    std::function<void(std::exception_ptr)> showError;
+    // A failure of a button's action (reading the week, writing the file) in words for the user.
+    // None: the error goes on to the caller.
+    std::function<void(const QString& text)> showError;
 };
 
 class WeekWindow : public QWidget {
@@ -57,7 +57,8 @@ public:
     // As InfoWindow::rememberPlacement, under "MujTyden".
     void rememberPlacement(const QString& key, const QString& settingsFile = localSettingsFile());
 
-    // Asks for a file and writes the table to it as shown; false when cancelled or failed.
+    // Asks for a file and writes the table to it as shown; false when cancelled or failed (the
+    // failure shown through showError).
     bool exportCsv();
 
 protected:

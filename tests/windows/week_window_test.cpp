@@ -95,6 +95,7 @@ protected:
             proposedPath = proposed;
             return csvPath;
         };
+        in.showError = [this](const QString& text) { errors << text; };
         return std::make_unique<WeekWindow>(sql, in);
     }
 
@@ -112,6 +113,7 @@ protected:
     QTemporaryDir dir;
     QString csvPath;
     QString proposedPath;
+    QStringList errors;
 };
 
 }  // namespace
@@ -217,6 +219,13 @@ TEST_F(WeekWindowTest, EachWeekShownIsOneStatement) {
         EXPECT_EQ(child<QLabel>(*w, "LabelCelkem")->text(), s.total);
         EXPECT_EQ(child<QLabel>(*w, "LabelPodUvazkem")->text(), s.shortDays);
     }
+    // A failed reading is said, and the week shown stays.
+    sim->failNextBatch("/*frWeek001*/", 1205, 13, "Transaction was deadlocked.");
+    child<QPushButton>(*w, "ButtonDalsi")->click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("Transaction was deadlocked.")) << errors[0].toStdString();
+    EXPECT_EQ(w->monday(), QDate(2026, 3, 2));
+    EXPECT_EQ(child<QLabel>(*w, "LabelCelkem")->text(), "Celkem za týden: 30:20");
 }
 
 TEST_F(WeekWindowTest, SortingKeepsTheTotalsLineLast) {
@@ -275,6 +284,16 @@ TEST_F(WeekWindowTest, CsvHoldsTheTableAsShown) {
         EXPECT_EQ(rows[static_cast<size_t>(r) + 1], shownRow(shown, r)) << r;
     EXPECT_EQ(rows[1][0], "200 - Pásový dopravník PD-12");
     EXPECT_EQ(rows.back()[WeekTableModel::Celkem], "30:20");
+
+    EXPECT_TRUE(errors.isEmpty());
+
+    // A folder that is not there: the user reads why, and an earlier file stays whole.
+    csvPath = dir.filePath("chybí/týden.csv");
+    EXPECT_FALSE(w->exportCsv());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Soubor " + QDir::toNativeSeparators(csvPath) + " nelze zapsat: "))
+        << errors[0].toStdString();
+    csvPath = dir.filePath("týden.csv");
 
     // Cancelled: nothing written.
     QFile::remove(csvPath);
