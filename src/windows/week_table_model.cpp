@@ -7,15 +7,18 @@ namespace korvitan::windows {
 
 namespace {
 
-const QString kDayNames[7] = {QStringLiteral("Po"), QStringLiteral("Út"), QStringLiteral("St"),
-                              QStringLiteral("Čt"), QStringLiteral("Pá"), QStringLiteral("So"),
-                              QStringLiteral("Ne")};
-
 bool isHours(int column) {
     return column >= WeekTableModel::Pondeli && column <= WeekTableModel::Celkem;
 }
 
 }  // namespace
+
+QString weekdayName(int day) {
+    static const QString names[7] = {QStringLiteral("Po"), QStringLiteral("Út"), QStringLiteral("St"),
+                                     QStringLiteral("Čt"), QStringLiteral("Pá"), QStringLiteral("So"),
+                                     QStringLiteral("Ne")};
+    return names[day];
+}
 
 WeekTableModel::WeekTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -110,7 +113,7 @@ QVariant WeekTableModel::headerData(int section, Qt::Orientation orientation, in
     if (section == Celkem)
         return QStringLiteral("Celkem");
     const QDate day = monday_.addDays(section - Pondeli);
-    return kDayNames[section - Pondeli] +
+    return weekdayName(section - Pondeli) +
            (day.isValid() ? day.toString(QStringLiteral(" d. M.")) : QString());
 }
 

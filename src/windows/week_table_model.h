@@ -9,6 +9,9 @@
 
 namespace korvitan::windows {
 
+// The weekday's short Czech name, Monday (0) to Sunday (6): "Po" ... "Ne".
+QString weekdayName(int day);
+
 class WeekTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -26,10 +26,6 @@ namespace korvitan::windows {
 
 namespace {
 
-const QString kDayNames[7] = {QStringLiteral("Po"), QStringLiteral("Út"), QStringLiteral("St"),
-                              QStringLiteral("Čt"), QStringLiteral("Pá"), QStringLiteral("So"),
-                              QStringLiteral("Ne")};
-
 // Text columns are cut here (the full text is in the tooltip); widths set once, since fitting
 // them to their contents first would lay the table out twice.
 constexpr int kTextColumnWidth = 140;
@@ -83,10 +79,10 @@ WeekWindow::~WeekWindow() {
 }
 
 void WeekWindow::createChart() {
-    chart_ = new QChart;
+    chartView_ = new QChartView(this);
+    chart_ = chartView_->chart();
     chart_->legend()->setAlignment(Qt::AlignRight);
     chart_->setAnimationOptions(QChart::NoAnimation);
-    chartView_ = new QChartView(chart_, this);  // takes the chart
     chartView_->setObjectName(QStringLiteral("ChartTyden"));
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumHeight(260);
@@ -94,7 +90,9 @@ void WeekWindow::createChart() {
     daysAxis_->setObjectName(QStringLiteral("OsaDny"));
     // The days' names only: their dates stand in the table's header, and new categories for each
     // week would lay the whole axis out again.
-    daysAxis_->setCategories(QStringList(std::begin(kDayNames), std::end(kDayNames)));
+    QStringList days;
+    for (int d = 0; d < 7; ++d) days << weekdayName(d);
+    daysAxis_->setCategories(days);
     chart_->addAxis(daysAxis_, Qt::AlignBottom);
     hoursAxis_ = new QValueAxis(chart_);
     hoursAxis_->setObjectName(QStringLiteral("OsaHodiny"));
@@ -216,9 +214,6 @@ void WeekWindow::showChart() {
 }
 
 void WeekWindow::placeDayTotals() {
-    const QList<QAbstractSeries*> series = chart_->series();
-    if (series.isEmpty())
-        return;
     for (size_t d = 0; d < dayTotals_.size(); ++d) {
         const QPointF top =
             chart_->mapToPosition(QPointF(static_cast<double>(d), hours(week_.days[d])), series_);
@@ -239,7 +234,7 @@ void WeekWindow::showTotals() {
         week_.shortDays.empty() ? QString() : QStringLiteral("color: #c00000; font-weight: bold;"));
     QStringList days;
     for (const QDate& d : week_.shortDays)
-        days << kDayNames[d.dayOfWeek() - 1] + d.toString(QStringLiteral(" d. M."));
+        days << weekdayName(d.dayOfWeek() - 1) + d.toString(QStringLiteral(" d. M."));
     shortDaysLabel_->setToolTip(days.join(QStringLiteral(", ")));
 }
 
