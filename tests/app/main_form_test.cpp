@@ -353,6 +353,7 @@ TEST(MainFormBeforeSignIn, HintSaysNotSignedIn) {
     EXPECT_EQ(tray.hint, QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rNepřihlášen"));
     EXPECT_FALSE(action(form, "ActionKorvitan")->isEnabled());
     EXPECT_FALSE(action(form, "Editovat1")->isEnabled());
+    EXPECT_FALSE(action(form, "MujTyden1")->isEnabled());
 }
 
 namespace {
