@@ -69,10 +69,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Debian 12 names. The platform plugin (xcb) is in qt6-qpa-plugins; tdsodbc registers the FreeTDS
-# driver the program uses by default in /etc/odbcinst.ini.
+# Debian 12 names; the week window's chart needs Qt Charts. The platform plugin (xcb) is in
+# qt6-qpa-plugins; tdsodbc registers the FreeTDS driver the program uses by default in
+# /etc/odbcinst.ini.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6dbus6 (>= 6.4), libx11-6, libxss1, qt6-qpa-plugins, libodbc2, unixodbc, tdsodbc")
+    "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6dbus6 (>= 6.4), libqt6charts6 (>= 6.4), libx11-6, libxss1, qt6-qpa-plugins, libodbc2, unixodbc, tdsodbc")
 # The autostart entry lies under /etc: an administrator's changes to it survive an upgrade.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_pkg}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")

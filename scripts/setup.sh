@@ -8,6 +8,7 @@ KORVITAN_PACKAGES=(
   g++ cmake ninja-build pkg-config make
   libgtest-dev libgmock-dev
   qt6-base-dev libxss-dev
+  qt6-charts-dev libqt6opengl6-dev
   unixodbc unixodbc-dev tdsodbc freetds-bin
   libsqlite3-dev libicu-dev
   clang libclang-rt-14-dev

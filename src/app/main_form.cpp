@@ -28,6 +28,27 @@ const QString kNotSignedIn = QStringLiteral("Nepřihlášen");
 // Minutes without input after which the user counts as away from the computer.
 constexpr int kDefaultAbsenceMinutes = 10;
 
+// A number of Korvitan.ini's [Evidence] section, with a point or a comma.
+struct EvidenceSetting {
+    QStringView key;
+    double fallback;  // when missing or bad
+    QStringView meaning;
+    QStringView unit;
+    bool (*allowed)(double);
+};
+
+// A bad value gets the default and a warning the user reads before the sign-in.
+double evidenceNumber(const IniFile& ini, const EvidenceSetting& setting, QStringList& warnings) {
+    const QString text = trim(ini.readString(QStringLiteral("Evidence"), setting.key.toString()));
+    if (text.isEmpty()) return setting.fallback;
+    bool ok = false;
+    const double value = decimalNumber(text, &ok);
+    if (ok && setting.allowed(value)) return value;
+    warnings << QStringLiteral("Neplatná hodnota %1=%2 v Korvitan.ini (%3); platí %4 %5.")
+                    .arg(setting.key, text, setting.meaning, QString::number(setting.fallback), setting.unit);
+    return setting.fallback;
+}
+
 }  // namespace
 
 MainFormServices defaultServices(TrayIcon& tray, const Clock& clock, TaskEntry& taskEntry) {
@@ -79,6 +100,11 @@ void MainForm::createActions() {
     actionInfo_->setEnabled(false);
     connect(actionInfo_, &QAction::triggered, this, &MainForm::openInfoWindow);
 
+    actionWeek_ = new QAction(QStringLiteral("Můj týden"), this);
+    actionWeek_->setObjectName(QStringLiteral("MujTyden1"));
+    actionWeek_->setEnabled(false);
+    connect(actionWeek_, &QAction::triggered, this, &MainForm::openWeekWindow);
+
     actionConfiguration_ = new QAction(QStringLiteral("Konfigurace"), this);
     actionConfiguration_->setObjectName(QStringLiteral("Konfigurace1"));
     actionConfiguration_->setEnabled(false);
@@ -96,6 +122,7 @@ void MainForm::createTrayMenu() {
     trayMenu_->addAction(actionEdit_);
     trayMenu_->addAction(actionInfo_);
     trayMenu_->addSeparator()->setObjectName(QStringLiteral("N1"));
+    trayMenu_->addAction(actionWeek_);
     trayMenu_->addAction(actionConfiguration_);
     trayMenu_->addSeparator()->setObjectName(QStringLiteral("N2"));
     trayMenu_->addAction(actionQuit_);
@@ -159,24 +186,20 @@ void MainForm::loadConnectionIni() {
         session_.setQueryTimeout(seconds);
     } else {
         session_.setQueryTimeout(db::kDefaultQueryTimeoutSeconds);
-        iniWarnings_ << QStringLiteral("Neplatná hodnota QueryTimeout=%1 v Korvitan.ini (počet sekund, 0 = bez "
-                                       "omezení); platí %2 s.")
+        iniWarnings_ << QStringLiteral("Neplatná hodnota QueryTimeout=%1 v Korvitan.ini (počet sekund, "
+                                       "0 = bez omezení); platí %2 s.")
                             .arg(timeout)
                             .arg(db::kDefaultQueryTimeoutSeconds);
     }
-    const QString absence = trim(ini.readString(QStringLiteral("Evidence"), QStringLiteral("NepritomnostMinut")));
-    double minutes = kDefaultAbsenceMinutes;
-    if (!absence.isEmpty()) {
-        bool valid = false;
-        minutes = decimalNumber(absence, &valid);
-        if (!valid || minutes < 0) {
-            minutes = kDefaultAbsenceMinutes;
-            iniWarnings_ << QStringLiteral("Neplatná hodnota NepritomnostMinut=%1 v Korvitan.ini (počet minut, "
-                                           "0 = nesledovat); platí %2 min.")
-                                .arg(absence)
-                                .arg(kDefaultAbsenceMinutes);
-        }
-    }
+    usualHours_ = evidenceNumber(ini,
+                                 {u"UvazekHodin", kDefaultUsualHours, u"počet hodin denně, nad 0 až 24, např. 7,5",
+                                  u"h", [](double hours) { return hours > 0 && hours <= 24; }},
+                                 iniWarnings_);
+    const double minutes =
+        evidenceNumber(ini,
+                       {u"NepritomnostMinut", kDefaultAbsenceMinutes, u"počet minut, 0 = nesledovat", u"min",
+                        [](double value) { return value >= 0; }},
+                       iniWarnings_);
     if (absenceWatch_) absenceWatch_->setThresholdMinutes(minutes);
 }
 
@@ -273,6 +296,7 @@ void MainForm::loadUserCfg() {
 
 void MainForm::initAfterLogin() {
     actionConfiguration_->setEnabled(true);
+    actionWeek_->setEnabled(true);
     infoWindow_ = std::make_unique<windows::InfoWindow>(settings_.infoAlwaysOnTop);
     connect(infoWindow_.get(), &windows::InfoWindow::textClicked, this, [this] { openTaskEntry(); });
     infoWindow_->rememberPlacement(windows::placementKey(serverName_, databaseName_, login_));
@@ -497,6 +521,31 @@ void MainForm::showMessage(const QString& text) {
 
 void MainForm::openInfoWindow() {
     if (infoWindow_ && !infoWindow_->isVisible()) infoWindow_->show();
+}
+
+void MainForm::openWeekWindow() {
+    if (!session_.isOpen() || closed_) return;
+    guarded([this] {
+        if (!weekWindow_) {
+            windows::WeekWindowInputs inputs;
+            inputs.clock = services_.clock;
+            inputs.usualHours = usualHours_;
+            inputs.activityName = [this](qint32 code) { return trim(activityTypes_.name(code)); };
+            inputs.runningHere = [this]() -> std::optional<journal::RunningHere> {
+                if (!running_->openTask().isOpen()) return std::nullopt;
+                const double net = running_->netElapsed(services_.clock->now());
+                return journal::RunningHere{running_->openTask().id, std::llround(net * kSecondsPerDay)};
+            };
+            inputs.showError = [this](const QString& text) { showError(text); };
+            weekWindow_ = std::make_unique<windows::WeekWindow>(session_, std::move(inputs));
+            weekWindow_->rememberPlacement(windows::placementKey(serverName_, databaseName_, login_));
+        }
+        // Read anew at each opening: the journal has moved on since the last one.
+        weekWindow_->showWeekOf(toQDateTime(services_.clock->now()).date());
+        weekWindow_->show();
+        weekWindow_->raise();
+        weekWindow_->activateWindow();
+    });
 }
 
 void MainForm::openConfiguration() {

@@ -26,6 +26,7 @@
 #include "task/running_task.h"
 #include "task/task_host.h"
 #include "windows/info_window.h"
+#include "windows/week_window.h"
 #include "windows/config_dialog.h"
 #include "windows/configuration.h"
 #include "windows/warning_window.h"
@@ -49,6 +50,9 @@ struct MainFormServices {
     std::chrono::milliseconds shutdownLimit{std::chrono::seconds(db::kConnectTimeoutSeconds)};
     std::function<void()> shutdownOverdue;
 };
+
+// [Evidence] UvazekHodin when the key is missing or wrong.
+inline constexpr double kDefaultUsualHours = 8;
 
 // Real services: the tray, the system clock, the process's command line and folder, the dialogs.
 MainFormServices defaultServices(TrayIcon& tray, const Clock& clock, TaskEntry& taskEntry);
@@ -85,6 +89,8 @@ public:
     // to the journal. Ignored while the form is on screen. "Editovat" opens it for editing.
     void openTaskEntry(bool forEditing = false);
     void openInfoWindow();
+    // "Můj týden": the window with this week, read anew at each opening.
+    void openWeekWindow();
     void openConfiguration();
     // The reminders' questions, and the clock that opens the form before the lunch break's edges.
     void askStillWorking();
@@ -101,6 +107,10 @@ public:
     const task::ActivityTypes& activityTypes() const { return activityTypes_; }
     // Made after the sign-in; null before.
     windows::InfoWindow* infoWindow() const { return infoWindow_.get(); }
+    // Made at its first opening; null before.
+    windows::WeekWindow* weekWindow() const { return weekWindow_.get(); }
+    // [Evidence] UvazekHodin: the usual hours of a working day.
+    double usualHours() const { return usualHours_; }
     // The last question asked; null before the first.
     windows::WarningWindow& warningWindow() const { return *warningWindow_; }
 
@@ -166,6 +176,7 @@ private:
     QAction* actionTaskEntry_ = nullptr;
     QAction* actionEdit_ = nullptr;
     QAction* actionInfo_ = nullptr;
+    QAction* actionWeek_ = nullptr;
     QAction* actionConfiguration_ = nullptr;
     QAction* actionQuit_ = nullptr;
     QMenu* trayMenu_ = nullptr;
@@ -174,10 +185,12 @@ private:
     QTimer* recordTimer_ = nullptr;  // refreshes the record's time alive
     std::unique_ptr<windows::InfoWindow> infoWindow_;
     std::unique_ptr<windows::WarningWindow> warningWindow_;
+    std::unique_ptr<windows::WeekWindow> weekWindow_;
     QPointer<windows::ConfigDialog> configDialog_;  // while it runs
 
     QString hint_;
     QStringList iniWarnings_;  // bad values in Korvitan.ini, shown before the sign-in
+    double usualHours_ = kDefaultUsualHours;
     bool closed_ = false;
     // Off while the journal's state is not known or a record waits for its judgement: the record
     // then keeps what it says.

@@ -32,15 +32,6 @@ QString replaceCRLF(const QString& s, const QString& replacement) {
     return result;
 }
 
-double decimalNumber(QStringView text, bool* ok) {
-    bool parsed = false;
-    const double value = text.trimmed().toString().replace(u',', u'.').toDouble(&parsed);
-    // toDouble reads "inf" and "nan" too, which no setting means.
-    const bool valid = parsed && std::isfinite(value);
-    if (ok) *ok = valid;
-    return valid ? value : 0.0;
-}
-
 QString withLfLineBreaks(const QString& s) {
     QString result = s;
     result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -61,5 +52,27 @@ QString nQuotedStr(const QString& s) {
 QString sqlStrOrNull(const QString& s) { return trim(s).isEmpty() ? QStringLiteral("NULL") : nQuotedStr(s); }
 
 QString sqlIntOrNull(qint32 id) { return id > 0 ? QString::number(id) : QStringLiteral("NULL"); }
+
+double decimalNumber(QStringView text, bool* ok) {
+    if (ok != nullptr) *ok = false;
+    const QStringView t = text.trimmed();
+    // Checked by hand: QLocale would take group separators, toDouble an exponent or "inf".
+    bool digit = false;
+    int separators = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (c == u',' || c == u'.')
+            ++separators;
+        else if (c != u'-' || i > 0)
+            return 0;
+    }
+    if (!digit || separators > 1) return 0;
+    if (ok != nullptr) *ok = true;
+    QString latin = t.toString();
+    latin.replace(u',', u'.');
+    return latin.toDouble();
+}
 
 }  // namespace korvitan

@@ -26,10 +26,6 @@ QString withCrLfLineBreaks(const QString& s);
 // Every CR LF and lone CR as LF: how Qt's text widgets break lines.
 QString withLfLineBreaks(const QString& s);
 
-// A number as users write it in the INI: a decimal point or comma, blanks around it ignored.
-// ok (when given) tells whether the whole text was a finite number.
-double decimalNumber(QStringView text, bool* ok);
-
 // N'...' with every single quote doubled.
 QString nQuotedStr(const QString& s);
 
@@ -38,5 +34,10 @@ QString sqlStrOrNull(const QString& s);
 
 // The digits of a positive identifier, NULL for 0 and below (0 means "none").
 QString sqlIntOrNull(qint32 id);
+
+// A decimal number as Czech users write it in Korvitan.ini: digits with a decimal comma or point,
+// an optional minus, blanks around it ignored ("7,5", "7.5", " 8 "). No thousands separators and no
+// exponent, whatever the locale. ok (when given) tells whether the text was such a number; 0 if not.
+double decimalNumber(QStringView text, bool* ok = nullptr);
 
 }  // namespace korvitan

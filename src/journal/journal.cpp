@@ -20,16 +20,15 @@ QString eventTime(DateTime casVarovaniZmena) {
 
 QString activityOrNull(qint32 code) { return code == -1 ? QStringLiteral("NULL") : QString::number(code); }
 
-// "number - name" of a joined ERP row, empty when the row is missing.
-QString objectText(qint32 id, const QString& number, const QString& name) {
-    return IIF(id > 0, number + QStringLiteral(" - ") + name, QString());
-}
-
 // Notes go out with CR LF line ends (the closing row copies the open row's), whatever the editor
 // used: other programs reading the journal rely on them.
 QString noteOrNull(const QString& note) { return sqlStrOrNull(withCrLfLineBreaks(note)); }
 
 }  // namespace
+
+QString objectText(qint32 id, const QString& number, const QString& name) {
+    return IIF(id > 0, number + QStringLiteral(" - ") + name, QString());
+}
 
 QString createJournalTableStatement() {
     return lines({

@@ -60,6 +60,9 @@ struct PauseState {
     friend bool operator==(const PauseState&, const PauseState&) = default;
 };
 
+// "number - name" of a joined ERP row, empty when the row is missing (id 0).
+QString objectText(qint32 id, const QString& number, const QString& name);
+
 // The statements, composed exactly as they are sent. Lines are separated by CR.
 QString createJournalTableStatement();
 QString loadOpenTaskStatement();

@@ -67,16 +67,11 @@ InfoWindow::~InfoWindow() {
 
 void InfoWindow::rememberPlacement(const QString& key, const QString& settingsFile) {
     placement_.emplace(settingsFile, QStringLiteral("InfoOkno"), key);
-    const std::optional<WindowPlace> saved = placement_->load();
-    if (!saved) return;
-    const QRect frame = fitIntoAreas(saved->frame, availableScreenAreas());
-    // What the frame had to lose, the inside loses.
-    resize(saved->size - (saved->frame.size() - frame.size()));
-    move(frame.topLeft());
+    restorePlace(*this, *placement_);
 }
 
 void InfoWindow::savePlacement() const {
-    if (placement_) placement_->save({frameGeometry(), size()});
+    if (placement_) savePlace(*this, *placement_);
 }
 
 void InfoWindow::hideEvent(QHideEvent* event) {

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -71,6 +72,19 @@ void WindowPlacement::save(const WindowPlace& place) const {
     settings.beginGroup(group_);
     settings.setValue(QStringLiteral("frame"), place.frame);
     settings.setValue(QStringLiteral("size"), place.size);
+}
+
+void restorePlace(QWidget& window, const WindowPlacement& placement) {
+    const std::optional<WindowPlace> saved = placement.load();
+    if (!saved) return;
+    const QRect frame = fitIntoAreas(saved->frame, availableScreenAreas());
+    // What the frame had to lose, the inside loses.
+    window.resize(saved->size - (saved->frame.size() - frame.size()));
+    window.move(frame.topLeft());
+}
+
+void savePlace(const QWidget& window, const WindowPlacement& placement) {
+    placement.save({window.frameGeometry(), window.size()});
 }
 
 }  // namespace korvitan::windows

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace korvitan::windows {
 
 // The user's local settings file: beside the other per-user settings of the system, not roaming.
@@ -41,5 +43,10 @@ private:
     QString fileName_;
     QString group_;
 };
+
+// Puts a window where it was left, moved into the screens' available area when that place lies
+// outside it now; nothing when no place was kept.
+void restorePlace(QWidget& window, const WindowPlacement& placement);
+void savePlace(const QWidget& window, const WindowPlacement& placement);
 
 }  // namespace korvitan::windows

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QLabel>
+#include <QTableView>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QStringEncoder>
@@ -20,11 +21,14 @@
 #include "app/task_entry.h"
 #include "task/task_form.h"
 #include "windows/absence_question.h"
+#include "common/text.h"
 #include "common/version.h"
 #include "journal/running_task_record.h"
 #include "sim_server.h"
 #include "../task/fake_idle_source.h"
 #include "state_home.h"
+#include "week_journal.h"
+#include "windows/week_table_model.h"
 
 using namespace korvitan;
 using namespace korvitan::app;
@@ -151,8 +155,12 @@ protected:
                 replies.pop_front();
                 return reply;
             }
+            if (type == MessageType::Warning) {
+                warnings << text;
+                return MessageButton::OK;
+            }
             messages << text;
-            EXPECT_EQ(type, expectedMessageType);
+            EXPECT_EQ(type, MessageType::Error);
             return MessageButton::OK;
         };
         s.taskEntry = &entry;
@@ -187,10 +195,10 @@ protected:
     std::deque<DialogAnswer> answers;
     QStringList dialogShownWith;
     QStringList messages;
-    MessageType expectedMessageType = MessageType::Error;
     QStringList questions;                // asked with "Ano" and "Ne"
     std::deque<MessageButton> replies;  // the user's answers to them
     std::function<void()> whileAsking;  // what else happens while a question waits
+    QStringList warnings;
     std::unique_ptr<QSignalSpy> closedSpy;
     FakeTaskEntry entry;
     task::test::FakeIdleSource idle;
@@ -378,6 +386,7 @@ TEST(MainFormBeforeSignIn, HintSaysNotSignedIn) {
     EXPECT_EQ(tray.hint, QStringLiteral(">>> Korvitan - morvadel v1.7 <<<\rNepřihlášen"));
     EXPECT_FALSE(action(form, "ActionKorvitan")->isEnabled());
     EXPECT_FALSE(action(form, "Editovat1")->isEnabled());
+    EXPECT_FALSE(action(form, "MujTyden1")->isEnabled());
 }
 
 namespace {
@@ -975,19 +984,18 @@ TEST_F(MainFormTest, TheAbsenceThresholdAndItsBadValues) {
         {nullptr, 10, false}, {"2,5", 2.5, false}, {" 0.5 ", 0.5, false}, {"0", 0, false},
         {"deset", 10, true},  {"-1", 10, true},    {"inf", 10, true},
     };
-    expectedMessageType = MessageType::Warning;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "none");
         const QString key = c.value ? QStringLiteral("[Evidence]\nNepritomnostMinut=%1\n").arg(c.value) : QString();
         WriteIni(QStringLiteral("[Pripojeni]\nServer=%1\nDBName=KorvitanDemo\n%2")
                      .arg(QString::fromStdString(sim->serverName()), key));
-        messages.clear();
+        warnings.clear();
         auto form = Start({"/L", "demo", "/P", "demo", "/N"});
         EXPECT_DOUBLE_EQ(form->absenceWatch()->thresholdMinutes(), c.minutes);
         EXPECT_EQ(form->absenceWatch()->isActive(), c.minutes > 0);
-        ASSERT_EQ(messages.size(), c.warned ? 1 : 0);
+        ASSERT_EQ(warnings.size(), c.warned ? 1 : 0);
         if (c.warned) {
-            EXPECT_TRUE(messages[0].startsWith("Neplatná hodnota NepritomnostMinut=")) << messages[0].toStdString();
+            EXPECT_TRUE(warnings[0].startsWith("Neplatná hodnota NepritomnostMinut=")) << warnings[0].toStdString();
         }
     }
 }
@@ -1228,4 +1236,74 @@ TEST_F(MainFormTest, ARecordOfAnotherTaskIsDroppedWithoutAWord) {
             EXPECT_NE(form->runningTask().openTask().id, id);
         }
     }
+}
+
+TEST_F(MainFormTest, UsualHoursFromTheIniWarnBeforeTheSignInWhenWrong) {
+    struct Case {
+        QString value;  // empty: no key
+        double hours;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"", 8, false},    {"7,5", 7.5, false}, {" 6.25 ", 6.25, false}, {"24", 24, false},
+        {"0", 8, true},    {"24,5", 8, true},   {"-4", 8, true},         {"osm", 8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        WriteIni(QStringLiteral("[Pripojeni]\nServer=%1\nDBName=KorvitanDemo\n%2")
+                     .arg(QString::fromStdString(sim->serverName()),
+                          c.value.isEmpty() ? QString() : "[Evidence]\nUvazekHodin=" + c.value + "\n"));
+        warnings.clear();
+        auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+        EXPECT_EQ(form->usualHours(), c.hours);
+        EXPECT_EQ(warnings.size(), c.warns ? 1 : 0);
+        if (c.warns && !warnings.isEmpty()) {
+            EXPECT_TRUE(warnings[0].startsWith("Neplatná hodnota UvazekHodin=" + trim(c.value) + " "));
+        }
+    }
+    // Two bad values: one warning of two lines, before the sign-in.
+    WriteIni(QStringLiteral("[Pripojeni]\nServer=%1\nDBName=KorvitanDemo\nQueryTimeout=x\n"
+                            "[Evidence]\nUvazekHodin=0\n")
+                 .arg(QString::fromStdString(sim->serverName())));
+    warnings.clear();
+    answers = {{false, "", ""}};
+    auto form = Start({});
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0].count('\n'), 1);
+    EXPECT_TRUE(warnings[0].contains("QueryTimeout=x") && warnings[0].contains("UvazekHodin=0"));
+}
+
+// The tray item opens the week; the task running here counts with the workstation's net time.
+TEST_F(MainFormTest, MyWeekFromTheTrayCountsTheRunningTaskWithoutItsPauses) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    const QList<QAction*> menu = form->findChild<QMenu*>("PopupMenu1")->actions();
+    const qsizetype place = menu.indexOf(action(*form, "MujTyden1"));
+    ASSERT_GE(place, 0);
+    EXPECT_EQ(menu.value(place + 1), action(*form, "Konfigurace1"));
+    EXPECT_TRUE(action(*form, "MujTyden1")->isEnabled());
+
+    korvitan::test::writeDemoWeek(*sim, form->session());
+    form->loadOpenTask();
+    clock.set(fromQDateTime(korvitan::test::kWeekNow));
+    form->runningTask().pauseAccounting().dobaPreruseni = korvitan::test::kRunningPauseSeconds * kOneSecond;
+    sim->clearBatches();
+    action(*form, "MujTyden1")->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    windows::WeekWindow* week = form->weekWindow();
+    ASSERT_NE(week, nullptr);
+    EXPECT_TRUE(week->isVisible());
+    EXPECT_EQ(sim->batches().size(), 1u);
+    EXPECT_EQ(week->week().days[3], 16200 + 2 * 3600 - korvitan::test::kRunningPauseSeconds);
+    EXPECT_EQ(week->week().total, 109200);
+    // The activity names come from the user's list in Korvitan.ini.
+    auto* table = week->findChild<QTableView*>("TableTyden");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->model()->index(1, windows::WeekTableModel::Cinnost).data().toString(), "Montáž");
+
+    // A pause taken since shows at the next opening.
+    week->hide();
+    clock.set(fromQDateTime(korvitan::test::kWeekNow.addSecs(1800)));
+    form->runningTask().pauseAccounting().casPreruseni = fromQDateTime(korvitan::test::kWeekNow);
+    action(*form, "MujTyden1")->trigger();
+    EXPECT_EQ(week->week().days[3], 16200 + 2 * 3600 - korvitan::test::kRunningPauseSeconds);
 }

@@ -32,6 +32,25 @@ TEST(Text, SqlIntOrNull) {
     for (const auto& [id, expected] : cases) EXPECT_EQ(sqlIntOrNull(id), expected) << id;
 }
 
+TEST(Text, DecimalNumberTakesCommaOrPoint) {
+    struct Case {
+        QString text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"8", true, 8},       {"7,5", true, 7.5},  {"7.5", true, 7.5},  {" 6,25 ", true, 6.25},
+        {",5", true, 0.5},    {"-1", true, -1},    {"", false, 0},      {",", false, 0},
+        {"1,000.5", false, 0}, {"1e3", false, 0},  {"inf", false, 0},   {"8 h", false, 0},
+        {"1 000", false, 0},  {"--1", false, 0},   {"1-", false, 0},
+    };
+    for (const Case& c : cases) {
+        bool ok = !c.ok;
+        EXPECT_EQ(decimalNumber(c.text, &ok), c.value) << c.text.toStdString();
+        EXPECT_EQ(ok, c.ok) << c.text.toStdString();
+    }
+}
+
 TEST(Text, TrimRemovesControlCharactersOnly) {
     EXPECT_EQ(trim(QString("\x01 \t a b \r\n\x1f")), "a b");
     EXPECT_EQ(trim(QStringLiteral("\u00a0x\u00a0")), QStringLiteral("\u00a0x\u00a0"));  // not a code 0..32
