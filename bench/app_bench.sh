@@ -8,7 +8,8 @@
 #   - opening the task entry form for a running task: from the second click of a double click on
 #     the tray icon until the form's window is mapped, and the SQL batches (round trips) the
 #     simulator received in between;
-#   - CPU over 60 s idle after the sign-in (utime+stime from /proc/<pid>/stat);
+#   - CPU over 60 s after the sign-in with a task running (clock, tray hint, the absence watch
+#     looking at X's idle time, the record refreshed every minute; utime+stime from /proc/<pid>/stat);
 #   - resident memory (VmRSS) after the sign-in and after opening and closing the forms 50 times
 #     (task entry form by a double click on the tray icon, the selection dialog of the order
 #     number field by its "..." button, each closed with Esc). Goal: no growth in steady state,
@@ -489,7 +490,7 @@ growth_kb=$((rss_after - rss_signin))
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 median_open=$(median "${opens[@]}")
 verdict() { if [ "$1" = 1 ]; then echo "met"; else echo "MISSED"; fi; }
-cpu_ok=$(awk -v c="$cpu_pct" 'BEGIN {print (c < 0.5) ? 1 : 0}')
+cpu_ok=$(awk -v c="$cpu_pct" 'BEGIN {print (c < 0.1) ? 1 : 0}')
 # Memory goal: no growth in steady state. Qt fills its caches and maps code and fonts on first use,
 # so the resident figure is judged from the 10th cycle on; the heap is judged from the sign-in.
 steady_kb=$((rss_trace[${#rss_trace[@]} - 1] - rss_trace[0]))
@@ -510,7 +511,7 @@ printf "$fmt" "  each of the 3 sign-ins" "$(for v in "${users[@]}"; do ms "$v"; 
 printf "$fmt" "task entry form for a running task: shown (median of 3)" "$(ms "$median_open")" "(none set)"
 printf "$fmt" "  each of the 3 opens" "$(for s in "${opens[@]}"; do ms "$s"; echo -n ' '; done)" ""
 printf "$fmt" "  round trips (SQL batches) per open" "${batches[*]}" "(none set)"
-printf "$fmt" "CPU, idle ${idle} s after sign-in (one core)" "${cpu_pct} %" "< 0.5 %: $(verdict "$cpu_ok")"
+printf "$fmt" "CPU, ${idle} s after sign-in, a task running (one core)" "${cpu_pct} %" "< 0.1 %: $(verdict "$cpu_ok")"
 printf "$fmt" "VmRSS after sign-in" "$(mb "$rss_signin")" ""
 printf "$fmt" "VmRSS after the idle period" "$(mb "$rss_idle")" ""
 printf "$fmt" "VmRSS after the first 3 opens of the form" "$(mb "$rss_first")" ""

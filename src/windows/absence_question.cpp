@@ -14,9 +14,12 @@
 namespace korvitan::windows {
 
 QString absenceText(DateTime from, DateTime to) {
-    const long long minutes = std::llround((to - from) * kSecondsPerDay / 60.0);
-    return QStringLiteral("Od %1 do %2 (%3 min) jste nepracoval(a) na počítači.")
-        .arg(hourMinuteText(from), hourMinuteText(to), QString::number(minutes));
+    const double seconds = (to - from) * kSecondsPerDay;
+    // Below a minute (a threshold set that low) "0 min" would say nothing.
+    const QString length = seconds < 59.5 ? QString::number(std::llround(seconds)) + QStringLiteral(" s")
+                                          : QString::number(std::llround(seconds / 60.0)) + QStringLiteral(" min");
+    return QStringLiteral("Od %1 do %2 (%3) jste nepracoval(a) na počítači.")
+        .arg(hourMinuteText(from), hourMinuteText(to), length);
 }
 
 AbsenceQuestion::AbsenceQuestion(DateTime from, DateTime to, const QString& infoText, QWidget* parent)
@@ -29,7 +32,7 @@ AbsenceQuestion::AbsenceQuestion(DateTime from, DateTime to, const QString& info
     setObjectName(QStringLiteral("FNepritomnost"));
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(applicationTitle());
+    setWindowTitle(applicationTitle() + QStringLiteral(" - Nepřítomnost"));
     setFont(tahoma(11));
 
     question_->setObjectName(QStringLiteral("L_Nepritomnost"));

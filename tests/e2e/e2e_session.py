@@ -263,7 +263,8 @@ class Session:
             shutil.copy2(self.args.korvitan, exe)
         # A Czech workstation writes the INI file in its ANSI code page.
         ini = (f"[Pripojeni]\r\nServer=127.0.0.1,{self.port}\r\nDBName=KorvitanDemo\r\n\r\n"
-               "[TypyCinnosti_0]\r\n1=Montáž\r\n2=Oprava\r\n3=Analýza\r\n4=Vývoj\r\n5=Porada\r\n")
+               "[TypyCinnosti_0]\r\n1=Montáž\r\n2=Oprava\r\n3=Analýza\r\n4=Vývoj\r\n5=Porada\r\n"
+               + getattr(self, "extra_ini", ""))
         with open(os.path.join(folder, "Korvitan.ini"), "wb") as f:
             f.write(ini.encode("cp1250"))
         # The sign-in is recognised by its batches: only this start's may count.
