@@ -80,24 +80,6 @@ class CrashRecovery(SessionEnd):
         if len(self.query("SELECT ID FROM GTabExtEvidenceUkolu")) != 2:
             raise Failure("ending the program wrote more rows")
 
-    def start_task(self, icon):
-        """Order 102 and the activity "Oprava", "Zahájit" in the task entry form; returns the open row."""
-        form = self.open_task_form(icon)
-        self.key("Tab")  # from the recent tasks to the order number
-        self.xdotool("type", "--delay", "60", "102", check=True)
-        self.key("Tab")
-        wait_for("the order number looked up", lambda: self.batch_containing("CisloZakazky=N'102'"),
-                 timeout=10)
-        self.key("alt+t", "ctrl+a")
-        self.xdotool("type", "--delay", "60", "Oprava", check=True)
-        self.key("Tab", "space")  # "Zahájit"
-        wait_for("the open row", lambda: self.batch_containing("/*frMain003*/"), timeout=10)
-        self.wait_closed(form)
-        opened = self.open_rows()
-        if len(opened) != 1:
-            raise Failure(f"after Zahájit the open rows are {opened}")
-        return opened[0]
-
     def record_of(self, opened):
         """The record file naming the open row, as (path, contents), or None."""
         for path in glob.glob(os.path.join(self.env["XDG_STATE_HOME"], "korvitan", "*.json")):

@@ -65,20 +65,8 @@ class SessionEnd(Session):
         """A task started and interrupted in the task entry form: the closing row leaves the running
         pause out of the net time."""
         icon = self.start_signed_in()
-        form = self.open_task_form(icon)
-        self.key("Tab")  # from the recent tasks to the order number
-        self.xdotool("type", "--delay", "60", "102", check=True)
-        self.key("Tab")
-        wait_for("the order number looked up", lambda: self.batch_containing("CisloZakazky=N'102'"), timeout=10)
-        self.key("alt+t", "ctrl+a")
-        self.xdotool("type", "--delay", "60", "Oprava", check=True)
-        self.key("Tab", "space")  # "Zahájit"
-        wait_for("the open row", lambda: self.batch_containing("/*frMain003*/"), timeout=10)
-        self.wait_closed(form)
+        opened = self.start_task(icon)
         started = time.monotonic()
-        opened = self.open_rows()
-        if len(opened) != 1:
-            raise Failure(f"after Zahájit the open rows are {opened}")
 
         # From the activity Tab goes to the pause button ("Zahájit" is off while nothing changed);
         # "Zpět" then leaves the pause running.
@@ -87,10 +75,10 @@ class SessionEnd(Session):
         self.wait_closed(form)
         paused = time.monotonic() - started
         time.sleep(6)
-        self.end_by(signal.SIGTERM, opened[0], "after SIGTERM during a pause")
+        self.end_by(signal.SIGTERM, opened, "after SIGTERM during a pause")
         span, net = [int(v) for v in self.query(
             "SELECT DATEDIFF(second, O.DatumPor, C.DatumPor), C.CelkCasS FROM GTabExtEvidenceUkolu C "
-            f"JOIN GTabExtEvidenceUkolu O ON O.ID=C.IDKolegy WHERE O.ID={opened[0]}")[0]]
+            f"JOIN GTabExtEvidenceUkolu O ON O.ID=C.IDKolegy WHERE O.ID={opened}")[0]]
         log(f"task of {span} s with a pause from about {paused:.1f} s: net {net} s")
         if not (0 <= net <= paused + 2 and span - net >= 5):
             raise Failure(f"net time {net} s of {span} s: the running pause was not left out")
@@ -137,6 +125,23 @@ class SessionEnd(Session):
         self.expect_closed(opened, "after the display went away")
 
     # --- helpers -------------------------------------------------------------------------------------
+
+    def start_task(self, icon):
+        """Order 102 and the activity "Oprava", "Zahájit" in the task entry form; returns the open row."""
+        form = self.open_task_form(icon)
+        self.key("Tab")  # from the recent tasks to the order number
+        self.xdotool("type", "--delay", "60", "102", check=True)
+        self.key("Tab")
+        wait_for("the order number looked up", lambda: self.batch_containing("CisloZakazky=N'102'"), timeout=10)
+        self.key("alt+t", "ctrl+a")
+        self.xdotool("type", "--delay", "60", "Oprava", check=True)
+        self.key("Tab", "space")  # "Zahájit"
+        wait_for("the open row", lambda: self.batch_containing("/*frMain003*/"), timeout=10)
+        self.wait_closed(form)
+        opened = self.open_rows()
+        if len(opened) != 1:
+            raise Failure(f"after Zahájit the open rows are {opened}")
+        return opened[0]
 
     def start_signed_in(self):
         """Starts the program and waits for its sign-in; returns the tray icon's window."""

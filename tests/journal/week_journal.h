@@ -7,7 +7,11 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "db/sql_session.h"
 #include "journal/journal.h"
@@ -87,5 +91,22 @@ inline void writeDemoWeek(SimServer& sim, db::SqlSession& demo) {
                });
     sim.fixClock("2026-03-05 15:00:00");
 }
+
+// The simulator with demo's week written and its batches forgotten; demo signed in as sql.
+class DemoWeekTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (realServerConnectionString()) GTEST_SKIP() << "needs the simulator's clock";
+        sim = std::make_unique<SimServer>();
+        QString error;
+        ASSERT_TRUE(sql.open("test", error, QString::fromStdString(sim->serverName()), "KorvitanDemo", "demo",
+                             "demo", false))
+            << error.toStdString();
+        writeDemoWeek(*sim, sql);
+    }
+
+    std::unique_ptr<SimServer> sim;
+    db::SqlSession sql;
+};
 
 }  // namespace korvitan::test

@@ -129,22 +129,12 @@ TEST(WeekSummary, MondayOf) {
 
 namespace {
 
-class WeekReportTest : public ::testing::Test {
+class WeekReportTest : public korvitan::test::DemoWeekTest {
 protected:
     void SetUp() override {
-        if (korvitan::test::realServerConnectionString())
-            GTEST_SKIP() << "needs the simulator's clock";
-        sim = std::make_unique<korvitan::test::SimServer>();
-        QString error;
-        ASSERT_TRUE(sql.open("test", error, QString::fromStdString(sim->serverName()), "KorvitanDemo", "demo",
-                             "demo", false))
-            << error.toStdString();
-        korvitan::test::writeDemoWeek(*sim, sql);
-        sim->clearBatches();
+        DemoWeekTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure()) sim->clearBatches();
     }
-
-    std::unique_ptr<korvitan::test::SimServer> sim;
-    db::SqlSession sql;
 };
 
 }  // namespace

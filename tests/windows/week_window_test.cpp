@@ -65,17 +65,11 @@ QStringList shownRow(const QAbstractItemModel& m, int row) {
     return fields;
 }
 
-class WeekWindowTest : public ::testing::Test {
+class WeekWindowTest : public korvitan::test::DemoWeekTest {
 protected:
     void SetUp() override {
-        if (korvitan::test::realServerConnectionString())
-            GTEST_SKIP() << "needs the simulator's clock";
-        sim = std::make_unique<korvitan::test::SimServer>();
-        QString error;
-        ASSERT_TRUE(sql.open("test", error, QString::fromStdString(sim->serverName()), "KorvitanDemo", "demo",
-                             "demo", false))
-            << error.toStdString();
-        korvitan::test::writeDemoWeek(*sim, sql);
+        DemoWeekTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         runningId = journal::Journal(sql).loadOpenTask().id;
         sim->clearBatches();
     }
@@ -106,8 +100,6 @@ protected:
         return found;
     }
 
-    std::unique_ptr<korvitan::test::SimServer> sim;
-    db::SqlSession sql;
     qint32 runningId = 0;
     ManualClock clock{fromQDateTime(korvitan::test::kWeekNow)};
     QTemporaryDir dir;
