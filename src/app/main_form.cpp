@@ -192,8 +192,9 @@ void MainForm::loadConnectionIni() {
                             .arg(db::kDefaultQueryTimeoutSeconds);
     }
     usualHours_ = evidenceNumber(ini,
-                                 {u"UvazekHodin", kDefaultUsualHours, u"počet hodin denně, nad 0 až 24, např. 7,5",
-                                  u"h", [](double hours) { return hours > 0 && hours <= 24; }},
+                                 {u"UvazekHodin", kDefaultUsualHours,
+                                  u"počet hodin denně, nad 0 až 24, např. 7,5", u"h",
+                                  [](double hours) { return hours > 0 && hours <= 24; }},
                                  iniWarnings_);
     const double minutes =
         evidenceNumber(ini,

@@ -58,7 +58,8 @@ private:
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) return;
         // Desktops register the interface under either path.
-        for (const QString& path : {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")})
+        const QString paths[] = {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")};
+        for (const QString& path : paths)
             bus.connect(QStringLiteral("org.freedesktop.ScreenSaver"), path,
                         QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"), this,
                         SLOT(screenSaverActiveChanged(bool)));
@@ -67,14 +68,14 @@ private:
     void watchLogind() {
         QDBusConnection bus = QDBusConnection::systemBus();
         if (!bus.isConnected()) return;
-        QDBusInterface manager(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        const QString service = QStringLiteral("org.freedesktop.login1");
+        QDBusInterface manager(service, QStringLiteral("/org/freedesktop/login1"),
                                QStringLiteral("org.freedesktop.login1.Manager"), bus);
         if (!manager.isValid()) return;
         const QDBusReply<QDBusObjectPath> session =
             manager.call(QStringLiteral("GetSessionByPID"), static_cast<quint32>(::getpid()));
         if (!session.isValid()) return;
         const QString path = session.value().path();
-        const QString service = QStringLiteral("org.freedesktop.login1");
         const QString interface = QStringLiteral("org.freedesktop.login1.Session");
         bus.connect(service, path, interface, QStringLiteral("Lock"), this, SLOT(sessionLocked()));
         bus.connect(service, path, interface, QStringLiteral("Unlock"), this, SLOT(sessionUnlocked()));

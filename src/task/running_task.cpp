@@ -118,7 +118,8 @@ void RunningTask::subtractAbsence(DateTime until) {
     // The pauses within the absence, in order; what lies between them is subtracted.
     std::vector<TimeSpan> covered = finishedPauses_;
     if (pause_.casPreruseni.value != 0) covered.push_back({pause_.casPreruseni, until});
-    std::sort(covered.begin(), covered.end(), [](const TimeSpan& a, const TimeSpan& b) { return a.from < b.from; });
+    std::sort(covered.begin(), covered.end(),
+              [](const TimeSpan& a, const TimeSpan& b) { return a.from < b.from; });
     DateTime from = *absentSince_;
     for (const TimeSpan& pause : covered) {
         if (pause.to <= from) continue;

@@ -16,8 +16,9 @@ namespace korvitan::windows {
 QString absenceText(DateTime from, DateTime to) {
     const double seconds = (to - from) * kSecondsPerDay;
     // Below a minute (a threshold set that low) "0 min" would say nothing.
-    const QString length = seconds < 59.5 ? QString::number(std::llround(seconds)) + QStringLiteral(" s")
-                                          : QString::number(std::llround(seconds / 60.0)) + QStringLiteral(" min");
+    const QString length = seconds < 59.5
+                               ? QString::number(std::llround(seconds)) + QStringLiteral(" s")
+                               : QString::number(std::llround(seconds / 60.0)) + QStringLiteral(" min");
     return QStringLiteral("Od %1 do %2 (%3) jste nepracoval(a) na počítači.")
         .arg(hourMinuteText(from), hourMinuteText(to), length);
 }

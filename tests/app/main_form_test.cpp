@@ -986,7 +986,8 @@ TEST_F(MainFormTest, TheAbsenceThresholdAndItsBadValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "none");
-        const QString key = c.value ? QStringLiteral("[Evidence]\nNepritomnostMinut=%1\n").arg(c.value) : QString();
+        const QString key =
+            c.value ? QStringLiteral("[Evidence]\nNepritomnostMinut=%1\n").arg(c.value) : QString();
         WriteIni(QStringLiteral("[Pripojeni]\nServer=%1\nDBName=KorvitanDemo\n%2")
                      .arg(QString::fromStdString(sim->serverName()), key));
         warnings.clear();
@@ -995,7 +996,8 @@ TEST_F(MainFormTest, TheAbsenceThresholdAndItsBadValues) {
         EXPECT_EQ(form->absenceWatch()->isActive(), c.minutes > 0);
         ASSERT_EQ(warnings.size(), c.warned ? 1 : 0);
         if (c.warned) {
-            EXPECT_TRUE(warnings[0].startsWith("Neplatná hodnota NepritomnostMinut=")) << warnings[0].toStdString();
+            EXPECT_TRUE(warnings[0].startsWith("Neplatná hodnota NepritomnostMinut="))
+                << warnings[0].toStdString();
         }
     }
 }
