@@ -2,10 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QScopedValueRollback>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -148,13 +146,7 @@ void MainForm::createTimers() {
         connect(absenceWatch_, &task::AbsenceWatch::userReturned, this, &MainForm::askAboutAbsence,
                 Qt::QueuedConnection);
     }
-    // The record of the running task is refreshed every minute and at every change of the task;
-    // every journal write reloads the open row, which is such a change.
-    recordTimer_ = new QTimer(this);
-    recordTimer_->setObjectName(QStringLiteral("TimerZaznamUkolu"));
-    recordTimer_->setInterval(std::chrono::minutes(1));
-    connect(recordTimer_, &QTimer::timeout, this, [this] { writeRecord(); });
-    connect(running_, &task::RunningTask::changed, this, &MainForm::followRunningTask);
+    recorder_ = new task::RunningTaskRecorder(*running_, this);
 }
 
 void MainForm::showInTray() {
@@ -241,6 +233,7 @@ void MainForm::signIn() {
         heslo.clear();  // the dialog asks for the password again
     }
     login_ = login;
+    recorder_->setOwner(login_, serverName_, databaseName_);
     actionTaskEntry_->setEnabled(true);
     // Signed in from here on: an error in a later step (a first user without the right to create
     // the journal table, say) is shown and ends the steps, but the program stays usable.
@@ -360,7 +353,7 @@ void MainForm::loadOpenTask() {
         running_->setOpenTask(journal_->loadOpenTask());
     } catch (...) {
         // What the server holds is not known now: no task is shown, and the record stays as it was.
-        const QScopedValueRollback holdRecord(recordFollows_, false);
+        const auto held = recorder_->hold();
         running_->setOpenTask({});
         throw;
     }
@@ -375,7 +368,7 @@ void MainForm::startTask(const journal::Booking& booking) {
 
 void MainForm::updateOpenTask(const journal::Booking& booking) {
     journal_->updateOpenTask(booking);
-    writeRecord();  // a sign of life like any other journal write
+    recorder_->write();  // a sign of life like any other journal write
 }
 
 void MainForm::closeOpenTask(bool dokonceno) {
@@ -404,53 +397,25 @@ void MainForm::updateTrayHint() {
 
 void MainForm::closeRunningTask() {
     // A task whose record waits for the user's answer is left to the next start, which asks again.
-    if (!session_.isOpen() || !running_->openTask().isOpen() || !recordFollows_) return;
+    if (!session_.isOpen() || !running_->openTask().isOpen() || !recorder_->isFollowing()) return;
     // The end goes into the record first: should the closing row not reach the server, or the
     // deadline end the process, the next start books the task to this moment.
     const DateTime questionTime = running_->questionTime();
-    writeRecord(questionTime.value != 0 ? questionTime : services_.clock->now());
+    recorder_->write(questionTime.value != 0 ? questionTime : services_.clock->now());
     try {
         closeOpenTask(false);
-        recordFile().remove();
+        recorder_->remove();
     } catch (const std::exception&) {  // the program must be able to end even without its server
     }
 }
 
-journal::RunningTaskRecordFile MainForm::recordFile() const {
-    return journal::RunningTaskRecordFile(login_, serverName_, databaseName_);
-}
-
-void MainForm::followRunningTask() {
-    if (!recordFollows_ || !session_.isOpen()) return;
-    if (running_->openTask().isOpen()) {
-        writeRecord();
-        recordTimer_->start();
-    } else {
-        recordTimer_->stop();
-        recordFile().remove();
-    }
-}
-
-void MainForm::writeRecord(std::optional<DateTime> end) {
-    const journal::OpenTask& task = running_->openTask();
-    if (!recordFollows_ || !task.isOpen()) return;
-    journal::RunningTaskRecord record;
-    record.openRowId = task.id;
-    record.lastAlive = services_.clock->now();
-    record.end = end;
-    record.pause = running_->pauseAccounting();
-    // A record that cannot be written costs only the guess at the next start after a crash.
-    recordFile().write(record);
-}
-
 void MainForm::settleTaskLeftRunning() {
-    const journal::RunningTaskRecordFile file = recordFile();
-    if (!file.exists()) return;  // the usual start: not a statement more
-    const std::optional<journal::RunningTaskRecord> record = file.read();
+    if (!recorder_->file().exists()) return;  // the usual start: not a statement more
+    const std::optional<journal::RunningTaskRecord> record = recorder_->file().read();
     journal::RecordVerdict verdict = journal::RecordVerdict::Drop;
     {
         // Loading would rewrite the record before it is judged.
-        const QScopedValueRollback holdRecord(recordFollows_, false);
+        const auto held = recorder_->hold();
         loadOpenTask();
         if (record) verdict = journal::judgeRecord(*record, running_->openTask(), services_.clock->now());
     }
@@ -467,7 +432,7 @@ void MainForm::settleTaskLeftRunning() {
                          toQDateTime(record->lastAlive).toString(dayAndTime),
                          toQDateTime(record->lastAlive).toString(QStringLiteral("H:mm")));
             const MessageButton answer = [&] {
-                const QScopedValueRollback holdRecord(recordFollows_, false);
+                const auto held = recorder_->hold();
                 return services_.message(question, MessageType::Confirmation,
                                          MessageButton::Yes | MessageButton::No);
             }();
@@ -481,7 +446,7 @@ void MainForm::settleTaskLeftRunning() {
             break;
         }
     }
-    followRunningTask();
+    recorder_->follow();
 }
 
 void MainForm::closeTaskLeftRunning(const journal::RunningTaskRecord& record) {
@@ -496,7 +461,7 @@ void MainForm::closeForm() {
     closed_ = true;
     clockTimer_->stop();
     if (absenceWatch_) absenceWatch_->setThresholdMinutes(0);
-    recordTimer_->stop();
+    recorder_->stop();
     running_->reminderTimer().stop();
     running_->questionTimer().stop();
     {

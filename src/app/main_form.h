@@ -20,10 +20,11 @@
 #include "db/sql_session.h"
 #include "app/task_entry.h"
 #include "journal/journal.h"
-#include "task/absence_watch.h"
 #include "journal/running_task_record.h"
+#include "task/absence_watch.h"
 #include "task/activity_types.h"
 #include "task/running_task.h"
+#include "task/running_task_recorder.h"
 #include "task/task_host.h"
 #include "windows/info_window.h"
 #include "windows/week_window.h"
@@ -149,10 +150,6 @@ private:
     QString runningTaskLines() const;
     void showAbsence();
     bool commandLineHasN() const;
-    // The workstation's record of the running task, for a next start after a crash.
-    journal::RunningTaskRecordFile recordFile() const;
-    void followRunningTask();
-    void writeRecord(std::optional<DateTime> end = std::nullopt);
     // At the sign-in: what becomes of a task an earlier start of the program could not close.
     void settleTaskLeftRunning();
     void closeTaskLeftRunning(const journal::RunningTaskRecord& record);
@@ -182,7 +179,7 @@ private:
     QMenu* trayMenu_ = nullptr;
     QTimer* clockTimer_ = nullptr;
     task::AbsenceWatch* absenceWatch_ = nullptr;
-    QTimer* recordTimer_ = nullptr;  // refreshes the record's time alive
+    task::RunningTaskRecorder* recorder_ = nullptr;  // for the next start after a crash
     std::unique_ptr<windows::InfoWindow> infoWindow_;
     std::unique_ptr<windows::WarningWindow> warningWindow_;
     std::unique_ptr<windows::WeekWindow> weekWindow_;
@@ -192,9 +189,6 @@ private:
     QStringList iniWarnings_;  // bad values in Korvitan.ini, shown before the sign-in
     double usualHours_ = kDefaultUsualHours;
     bool closed_ = false;
-    // Off while the journal's state is not known or a record waits for its judgement: the record
-    // then keeps what it says.
-    bool recordFollows_ = true;
 };
 
 }  // namespace korvitan::app
