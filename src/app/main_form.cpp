@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "app/shutdown_deadline.h"
 #include "common/inifile.h"
@@ -335,6 +336,7 @@ void MainForm::openTaskEntry(bool forEditing) {
             case task::TaskOutcome::Started: startTask(result.booking); break;
             case task::TaskOutcome::Cancelled: break;
         }
+        if (std::exchange(reopenTaskEntry_, false)) openTaskEntry();
     });
 }
 
@@ -583,8 +585,14 @@ void MainForm::endTaskAt(DateTime at) {
     running_->setQuestionTime(DateTime());
     running_->setProgress(task::Progress::Running);
     loadOpenTask();
-    // The next task, unless the form is already up: it writes whatever the user decides there.
-    if (!services_.taskEntry->isOpen()) openTaskEntry();
+    // The form for the next task. One already open shows the task that has just ended: it goes
+    // first, and opens again empty once it has.
+    if (services_.taskEntry->isOpen()) {
+        reopenTaskEntry_ = true;
+        services_.taskEntry->dismiss();
+    } else {
+        openTaskEntry();
+    }
 }
 
 QString MainForm::runningTaskLines() const {

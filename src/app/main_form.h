@@ -189,6 +189,7 @@ private:
     QStringList iniWarnings_;  // bad values in Korvitan.ini, shown before the sign-in
     double usualHours_ = kDefaultUsualHours;
     bool closed_ = false;
+    bool reopenTaskEntry_ = false;  // the form was dismissed and opens again empty
 };
 
 }  // namespace korvitan::app

@@ -20,6 +20,10 @@ void TaskEntryForm::setPauseAndEditMode(bool editace) {
     if (form_) form_->setPauseAndEditMode(editace);
 }
 
+void TaskEntryForm::dismiss() {
+    if (form_) form_->reject();
+}
+
 TaskEntryResult TaskEntryForm::run(task::TaskHost& host, task::RunningTask& running, db::SqlSession& sql,
                                    const task::TaskFormInputs& inputs) {
     if (form_) throw std::logic_error("the task entry form is open already");

@@ -29,6 +29,8 @@ public:
     virtual void bringToFront() = 0;    // when the form exists
     // When the form exists: its pause button as the running task allows it, then the edit mode.
     virtual void setPauseAndEditMode(bool editace) = 0;
+    // When the form exists: closes it as "Zpět" does, so run() returns Cancelled.
+    virtual void dismiss() = 0;
     // Shows the form modally for the running task; an error while loading reaches the caller.
     virtual TaskEntryResult run(task::TaskHost& host, task::RunningTask& running, db::SqlSession& sql,
                                 const task::TaskFormInputs& inputs) = 0;
@@ -42,6 +44,7 @@ public:
     bool isTiming() const override;
     void bringToFront() override;
     void setPauseAndEditMode(bool editace) override;
+    void dismiss() override;
     TaskEntryResult run(task::TaskHost& host, task::RunningTask& running, db::SqlSession& sql,
                         const task::TaskFormInputs& inputs) override;
 

@@ -80,6 +80,7 @@ public:
     int goCalls = 0;
     int pauseAndEditModeCalls = 0;
     int broughtToFront = 0;
+    int dismissed = 0;
     std::vector<Visit> seen;
     // What the user does in the form; by default leaves it with "Zpět".
     std::deque<std::function<void(Visit&)>> answers;
@@ -89,6 +90,7 @@ public:
     bool isTiming() const override { return timing; }
     void bringToFront() override { ++broughtToFront; }
     void setPauseAndEditMode(bool) override { ++pauseAndEditModeCalls; }
+    void dismiss() override { ++dismissed; }
     TaskEntryResult run(task::TaskHost&, task::RunningTask& running, db::SqlSession&,
                         const task::TaskFormInputs& inputs) override {
         ++goCalls;
@@ -926,6 +928,31 @@ TEST_F(MainFormTest, EachAnswerToAnAbsenceReachesTheJournal) {
         EXPECT_EQ(row.dokonceno, 0);
         EXPECT_TRUE(row.linkedBack);
     }
+}
+
+// The form was open over the absence (the lunch break's edge opens it, say): it still shows the task
+// that has just ended, so it goes and opens again empty.
+TEST_F(MainFormTest, AnEndWhileTheFormIsOpenOpensItAgainEmpty) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    sim->fixClock("2026-03-02 08:00:00");
+    form->startTask({});
+    entry.answers = {[&](Visit&) {  // while the form waits for the user
+        entry.open = true;
+        clock.set(on2March(9, 30));
+        idle.idle = 30 * 60;
+        form->absenceWatch()->poll();
+        clock.set(on2March(9, 45));
+        idle.idle = 0;
+        form->absenceWatch()->poll();
+        answerAbsence("B_Ukoncit");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(entry.dismissed, 1);
+        entry.open = false;
+    }};
+    form->openTaskEntry();
+    ASSERT_EQ(entry.seen.size(), 2u);
+    EXPECT_FALSE(entry.seen[1].open.isOpen());  // opened again for the next task
+    EXPECT_EQ(CountRows(form->session(), "Akce=11 AND DatumPor='20260302 09:00:00'"), 1);
 }
 
 TEST_F(MainFormTest, AnEndTheServerRefusesLeavesTheTimeInTheTask) {
