@@ -560,13 +560,17 @@ void MainForm::askAboutAbsence(task::TimeSpan absence) {
     }
     windows::AbsenceQuestion question(absence.from, absence.to, runningTaskLines());
     const windows::AbsenceAnswer answer = question.ask();
-    guarded([&] {
-        switch (answer) {
-            case windows::AbsenceAnswer::Keep: running_->keepAbsence(); break;
-            case windows::AbsenceAnswer::Subtract: running_->subtractAbsence(absence.to); break;
-            case windows::AbsenceAnswer::End: endTaskAt(absence.from); break;
-        }
-    });
+    // The program may have ended, or another task begun from the tray, while the question waited:
+    // the answer was not about that one.
+    if (!closed_ && running_->absentSince() == absence.from) {
+        guarded([&] {
+            switch (answer) {
+                case windows::AbsenceAnswer::Keep: running_->keepAbsence(); break;
+                case windows::AbsenceAnswer::Subtract: running_->subtractAbsence(absence.to); break;
+                case windows::AbsenceAnswer::End: endTaskAt(absence.from); break;
+            }
+        });
+    }
     absenceWatch_->answered();
 }
 

@@ -2,7 +2,6 @@
 // notifications, sent to a message-only window of our own and read by a native event filter.
 #include "common/idle_source.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 

@@ -955,6 +955,29 @@ TEST_F(MainFormTest, AnEndWhileTheFormIsOpenOpensItAgainEmpty) {
     EXPECT_EQ(CountRows(form->session(), "Akce=11 AND DatumPor='20260302 09:00:00'"), 1);
 }
 
+// While the question waits, the user starts another task from the tray: "Ukončit úkol v 9:00" must
+// not end that one.
+TEST_F(MainFormTest, AnAnswerAboutATaskThatIsGoneChangesNothing) {
+    auto form = Start({"/L", "demo", "/P", "demo", "/N"});
+    sim->fixClock("2026-03-02 08:00:00");
+    form->startTask({});
+    clock.set(on2March(9, 30));
+    idle.idle = 30 * 60;
+    form->absenceWatch()->poll();
+    clock.set(on2March(9, 45));
+    idle.idle = 0;
+    form->absenceWatch()->poll();
+    QTimer::singleShot(0, [&] {
+        sim->fixClock("2026-03-02 09:45:00");
+        form->startTask({});
+        answerAbsence("B_Ukoncit");
+    });
+    QCoreApplication::processEvents();
+    const qint32 next = form->runningTask().openTask().id;
+    EXPECT_EQ(CountRows(form->session(), QStringLiteral("ID=%1 AND IDKolegy IS NULL").arg(next)), 1);
+    EXPECT_EQ(entry.goCalls, 0);
+}
+
 TEST_F(MainFormTest, AnEndTheServerRefusesLeavesTheTimeInTheTask) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
     sim->fixClock("2026-03-02 08:00:00");
