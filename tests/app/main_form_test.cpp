@@ -181,6 +181,10 @@ protected:
     // A task started at 8:00 and paused at 9:40 by a program last seen alive at 10:00, then killed;
     // returns its open row.
     qint32 LeaveATaskOfAKilledProgram();
+    // demo's task from 8:00 with nobody at the computer since 9:00; the clock at 9:30.
+    qint32 AwayFromNine(MainForm& form);
+    // The first input at 9:45: the return is noticed and the question queued.
+    void BackAtQuarterToTen(MainForm& form);
     // What that record holds; a failure when there is none.
     journal::RunningTaskRecord Recorded() const {
         const std::optional<journal::RunningTaskRecord> record = Record().read();
@@ -868,6 +872,21 @@ qint32 MainFormTest::LeaveATaskOfAKilledProgram() {
     return id;  // the form goes without ending: no closing row, no end recorded
 }
 
+qint32 MainFormTest::AwayFromNine(MainForm& form) {
+    sim->fixClock("2026-03-02 08:00:00");
+    form.startTask({});
+    clock.set(on2March(9, 30));
+    idle.idle = 30 * 60;
+    form.absenceWatch()->poll();
+    return form.runningTask().openTask().id;
+}
+
+void MainFormTest::BackAtQuarterToTen(MainForm& form) {
+    clock.set(on2March(9, 45));
+    idle.idle = 0;
+    form.absenceWatch()->poll();
+}
+
 // Answers the absence question from inside its modal loop with the button of that name. Called after
 // the return was noticed, so the question (queued then) comes first.
 void answerAbsence(const char* button, QString* question = nullptr) {
@@ -899,20 +918,13 @@ TEST_F(MainFormTest, EachAnswerToAnAbsenceReachesTheJournal) {
         SCOPED_TRACE(c.button);
         auto form = Start({"/L", "demo", "/P", "demo", "/N"});
         form->session().execBatch("DELETE FROM GTabExtEvidenceUkolu");
-        sim->fixClock("2026-03-02 08:00:00");
-        form->startTask({});
-        const qint32 openId = form->runningTask().openTask().id;
-        clock.set(on2March(9, 30));
-        idle.idle = 30 * 60;
-        form->absenceWatch()->poll();
+        const qint32 openId = AwayFromNine(*form);
         EXPECT_TRUE(form->trayHint().endsWith("\rPřerušeno: nepřítomnost od 9:00"))
             << form->trayHint().toStdString();
         EXPECT_TRUE(form->trayHint().contains("Čas: 1:00:00"));
 
-        clock.set(on2March(9, 45, 2));
-        idle.idle = 2;
+        BackAtQuarterToTen(*form);
         QString question;
-        form->absenceWatch()->poll();
         answerAbsence(c.button, &question);
         QCoreApplication::processEvents();  // the question is asked from the event loop
         EXPECT_EQ(question, "Od 9:00 do 9:45 (45 min) jste nepracoval(a) na počítači.");
@@ -934,16 +946,10 @@ TEST_F(MainFormTest, EachAnswerToAnAbsenceReachesTheJournal) {
 // that has just ended, so it goes and opens again empty.
 TEST_F(MainFormTest, AnEndWhileTheFormIsOpenOpensItAgainEmpty) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
-    sim->fixClock("2026-03-02 08:00:00");
-    form->startTask({});
+    AwayFromNine(*form);
     entry.answers = {[&](Visit&) {  // while the form waits for the user
         entry.open = true;
-        clock.set(on2March(9, 30));
-        idle.idle = 30 * 60;
-        form->absenceWatch()->poll();
-        clock.set(on2March(9, 45));
-        idle.idle = 0;
-        form->absenceWatch()->poll();
+        BackAtQuarterToTen(*form);
         answerAbsence("B_Ukoncit");
         QCoreApplication::processEvents();
         EXPECT_EQ(entry.dismissed, 1);
@@ -959,14 +965,8 @@ TEST_F(MainFormTest, AnEndWhileTheFormIsOpenOpensItAgainEmpty) {
 // not end that one.
 TEST_F(MainFormTest, AnAnswerAboutATaskThatIsGoneChangesNothing) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
-    sim->fixClock("2026-03-02 08:00:00");
-    form->startTask({});
-    clock.set(on2March(9, 30));
-    idle.idle = 30 * 60;
-    form->absenceWatch()->poll();
-    clock.set(on2March(9, 45));
-    idle.idle = 0;
-    form->absenceWatch()->poll();
+    AwayFromNine(*form);
+    BackAtQuarterToTen(*form);
     QTimer::singleShot(0, [&] {
         sim->fixClock("2026-03-02 09:45:00");
         form->startTask({});
@@ -980,15 +980,9 @@ TEST_F(MainFormTest, AnAnswerAboutATaskThatIsGoneChangesNothing) {
 
 TEST_F(MainFormTest, AnEndTheServerRefusesLeavesTheTimeInTheTask) {
     auto form = Start({"/L", "demo", "/P", "demo", "/N"});
-    sim->fixClock("2026-03-02 08:00:00");
-    form->startTask({});
-    clock.set(on2March(9, 30));
-    idle.idle = 30 * 60;
-    form->absenceWatch()->poll();
-    clock.set(on2March(9, 45));
-    idle.idle = 0;
+    AwayFromNine(*form);
     sim->failNextBatch("frMain002", 1205, 13);
-    form->absenceWatch()->poll();
+    BackAtQuarterToTen(*form);
     answerAbsence("B_Ukoncit");
     QCoreApplication::processEvents();
     ASSERT_EQ(messages.size(), 1);
