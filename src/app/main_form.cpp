@@ -424,7 +424,7 @@ void MainForm::settleTaskLeftRunning() {
     switch (verdict) {
         case journal::RecordVerdict::Drop: break;
         case journal::RecordVerdict::TakeUp: running_->restorePause(record->pause); break;
-        case journal::RecordVerdict::CloseAtEnd: closeTaskLeftRunning(*record); break;
+        case journal::RecordVerdict::CloseAtEnd: closeOpenTaskAt(record->closingTime(), record->pause); break;
         case journal::RecordVerdict::Ask: {
             const QString dayAndTime = QStringLiteral("d.M.yyyy H:mm");
             const QString question =
@@ -432,7 +432,7 @@ void MainForm::settleTaskLeftRunning() {
                                "Ukončit úkol v %3?")
                     .arg(toQDateTime(running_->openTask().casZahajeni).toString(dayAndTime),
                          toQDateTime(record->lastAlive).toString(dayAndTime),
-                         toQDateTime(record->lastAlive).toString(QStringLiteral("H:mm")));
+                         hourMinuteText(record->lastAlive));
             const MessageButton answer = [&] {
                 const auto held = recorder_->hold();
                 return services_.message(question, MessageType::Confirmation,
@@ -442,7 +442,7 @@ void MainForm::settleTaskLeftRunning() {
             // The tray may have opened the task entry form meanwhile, and another task begun there.
             if (running_->openTask().id != record->openRowId) break;
             if (answer == MessageButton::Yes)
-                closeTaskLeftRunning(*record);
+                closeOpenTaskAt(record->closingTime(), record->pause);
             else
                 running_->restorePause(record->pause);
             break;
@@ -451,10 +451,12 @@ void MainForm::settleTaskLeftRunning() {
     recorder_->follow();
 }
 
-void MainForm::closeTaskLeftRunning(const journal::RunningTaskRecord& record) {
-    journal::PauseState pause = record.pause;
+void MainForm::closeOpenTaskAt(DateTime at, journal::PauseState pause) {
     // Ended, not completed. A workstation clock behind the server's must not book less than nothing.
-    journal_->closeOpenTask(false, pause, std::max(record.closingTime(), running_->openTask().casZahajeni));
+    journal_->closeOpenTask(false, pause, std::max(at, running_->openTask().casZahajeni));
+    running_->pauseAccounting() = {};
+    running_->setQuestionTime(DateTime());
+    running_->setProgress(task::Progress::Running);
     loadOpenTask();
 }
 
@@ -578,17 +580,12 @@ void MainForm::endTaskAt(DateTime at) {
     // A "no" to the elapsed-time question before the absence already ended the task's time there.
     const DateTime questionTime = running_->questionTime();
     const DateTime end = questionTime.value != 0 && questionTime < at ? questionTime : at;
-    journal::PauseState pause = running_->pauseAccountingAt(end);
     try {
-        journal_->closeOpenTask(false, pause, end);
+        closeOpenTaskAt(end, running_->pauseAccountingAt(end));
     } catch (...) {
         running_->keepAbsence();  // the time stays in the task; the user can still end it by hand
         throw;
     }
-    running_->pauseAccounting() = {};
-    running_->setQuestionTime(DateTime());
-    running_->setProgress(task::Progress::Running);
-    loadOpenTask();
     // The form for the next task. One already open shows the task that has just ended: it goes
     // first, and opens again empty once it has.
     if (services_.taskEntry->isOpen()) {

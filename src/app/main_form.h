@@ -152,7 +152,8 @@ private:
     bool commandLineHasN() const;
     // At the sign-in: what becomes of a task an earlier start of the program could not close.
     void settleTaskLeftRunning();
-    void closeTaskLeftRunning(const journal::RunningTaskRecord& record);
+    // The closing row as of an earlier workstation moment, with the pauses until then.
+    void closeOpenTaskAt(DateTime at, journal::PauseState pause);
     // Runs a handler from the event loop; any error it raises is shown and the program goes on.
     void guarded(const std::function<void()>& handler);
 

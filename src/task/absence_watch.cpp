@@ -1,7 +1,6 @@
 #include "absence_watch.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace korvitan::task {
 
